@@ -1,0 +1,362 @@
+#include "calc/amount_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "calc/pow10.h"
+
+namespace tva {
+namespace {
+
+using detail::CoarseIndexAtOrAbove;
+using detail::CoarsePow10;
+using detail::FinePow10;
+using detail::Pow10;
+
+__extension__ typedef unsigned __int128 uint128;
+
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSeparator(char c) { return c == ',' || c == '.'; }
+
+// Returns the upper 64 bits of a x b, rounded half up (2^63 is added before
+// the lower 64 bits are dropped); cannot overflow since a x b < 2^128 - 2^64.
+std::uint64_t MulHigh64RoundHalfUp(std::uint64_t a, std::uint64_t b) {
+  const uint128 product = uint128{a} * b + (uint128{1} << 63);
+  return static_cast<std::uint64_t>(product >> 64);
+}
+
+// Returns a x b as a normalised M x 2^E: the rounded upper half of the
+// product of the mantissas, shifted left once (bringing in a 0) when its top
+// bit is clear; requires both mantissas normalised, so one shift suffices.
+Pow10 MulNormalised(Pow10 a, Pow10 b) {
+  assert((a.m & kTopBit) && (b.m & kTopBit));
+  std::uint64_t m = MulHigh64RoundHalfUp(a.m, b.m);
+  int e = a.e + b.e + 64;
+  if (!(m & kTopBit)) {
+    m <<= 1;
+    --e;
+  }
+  return {m, e};
+}
+
+// Returns m x 2^e as a double; requires m < 2^53 and the result a normal
+// double, so the scaling is exact.
+double ComposeDouble(std::uint64_t m, int e) {
+  assert(m < (std::uint64_t{1} << 53));
+  return std::ldexp(static_cast<double>(m), e);
+}
+
+// The significant digits of a value and the place of its decimal point:
+// the value is 0.D x 10^point. At most 20 digits are ever held.
+struct Digits {
+  std::array<char, 24> d{};  // digit values 0 to 9, not characters
+  int len = 0;
+  int point = 1;
+};
+
+// Adds 1 to the last of the first `keep` digits and carries to the left;
+// digits that carried over to 0 are dropped, and a carry out of the first
+// digit leaves D = 1 with the point one place further right. Requires
+// 0 <= keep <= len; with keep = 0 the result is D = 1 as well.
+void RoundUpAt(Digits& digits, int keep) {
+  assert(keep >= 0 && keep <= digits.len);
+  int i = keep - 1;
+  while (i >= 0 && digits.d[static_cast<std::size_t>(i)] == 9) --i;
+  if (i < 0) {
+    digits.d[0] = 1;
+    digits.len = 1;
+    ++digits.point;
+    return;
+  }
+  ++digits.d[static_cast<std::size_t>(i)];
+  digits.len = i + 1;
+}
+
+// Rounds D to its first r digits (r >= 0) as the decimal rounding does:
+// half up on the digit at r, and also up on a 4 followed by 9s up to the
+// third-to-last digit when the second-to-last is an 8 or a 9. Those 9s are
+// what the cut to 17 digits leaves of a decimal 5 that the binary value fell
+// just short of, as in 1.0005 = 1.000499999999999989...
+void RoundToLength(Digits& digits, int r) {
+  assert(r >= 0);
+  if (r >= digits.len) return;
+  const auto at = [&](int i) { return digits.d[static_cast<std::size_t>(i)]; };
+  bool up = at(r) >= 5;
+  if (!up && at(r) == 4 && digits.len >= r + 4 && at(digits.len - 2) >= 8) {
+    up = true;
+    for (int i = r + 1; i <= digits.len - 3; ++i) {
+      if (at(i) != 9) {
+        up = false;
+        break;
+      }
+    }
+  }
+  if (up) {
+    RoundUpAt(digits, r);
+  } else {
+    digits.len = r;
+  }
+}
+
+// Step 2 of FormatAmount: the significant digits of a finite, nonzero
+// magnitude |value| = f x 2^e.
+Digits SignificantDigits(std::uint64_t f, int e) {
+  assert(f & kTopBit);
+  // w = q x 2^s, with w scaled by 10^K into roughly [4, 10^19).
+  std::uint64_t q = f;
+  int s = e;
+  int k_exponent = 0;
+  if (e < -61 || e > 0) {
+    // Step 2d: the smallest K that brings w to at least 4, from an estimate
+    // of log10 in double arithmetic; e ranges over -1137 to 960, so k stays
+    // within -289 to 324 and the clamps below never apply in practice.
+    const double product = static_cast<double>(-61 - e) * 0x1.34413509f79ffp-2;  // log10(2)
+    int k = static_cast<int>(product);
+    if (product > 0 && product != static_cast<double>(k)) ++k;
+    const int j = k <= detail::kCoarseMinExponent   ? 0
+                  : k > detail::kCoarseMaxExponent ? 49
+                                                    : CoarseIndexAtOrAbove(k);
+    const Pow10 scale = CoarsePow10(j);
+    k_exponent = detail::kCoarseMinExponent + detail::kCoarseStep * j;
+    q = MulHigh64RoundHalfUp(f, scale.m);  // not normalised: its top bit may be clear
+    s = e + scale.e + 64;
+  }
+
+  // Step 2e: the integer part of w in full, then fraction digits while fewer
+  // than 18 digits have been produced.
+  uint128 integer = 0;
+  uint128 fraction = 0;
+  int fraction_bits = 0;
+  if (s >= 0) {
+    assert(s < 64);
+    integer = uint128{q} << s;
+  } else if (s > -128) {
+    fraction_bits = -s;
+    integer = fraction_bits >= 64 ? 0 : uint128{q} >> fraction_bits;
+    fraction = uint128{q} & ((uint128{1} << fraction_bits) - 1);
+  }
+  assert(fraction_bits <= 124);  // leaves room for the x10 below
+
+  // w is at least about 4, so its integer part has 1 to 20 digits.
+  assert(integer != 0);
+  std::array<char, 40> produced{};
+  int n = 0;
+  {
+    std::array<char, 40> reversed{};
+    int m = 0;
+    for (uint128 v = integer; v != 0; v /= 10) reversed[static_cast<std::size_t>(m++)] = static_cast<char>(v % 10);
+    while (m > 0) produced[static_cast<std::size_t>(n++)] = reversed[static_cast<std::size_t>(--m)];
+  }
+  Digits digits;
+  digits.point = n - k_exponent;
+  const uint128 mask = fraction_bits == 0 ? 0 : (uint128{1} << fraction_bits) - 1;
+  while (n < 18 && fraction != 0) {
+    fraction *= 10;
+    produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
+    fraction &= mask;
+  }
+
+  // Steps 2f and 2g: at most 17 digits, ties to even.
+  const int kept = std::min(n, 17);
+  std::copy_n(produced.begin(), kept, digits.d.begin());
+  digits.len = kept;
+  if (n > 17) {
+    const char next = produced[17];
+    bool rest_nonzero = fraction != 0;
+    for (int i = 18; i < n; ++i) rest_nonzero = rest_nonzero || produced[static_cast<std::size_t>(i)] != 0;
+    const bool odd = (produced[16] & 1) != 0;
+    if (next > 5 || (next == 5 && (odd || rest_nonzero))) RoundUpAt(digits, 17);
+  }
+  return digits;
+}
+
+void PutDigits(char*& out, const Digits& digits, int from, int to) {
+  for (int i = from; i < to; ++i) *out++ = static_cast<char>('0' + digits.d[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+bool IsAmountText(std::string_view text) noexcept {
+  int separators = 0;
+  for (const char c : text) {
+    if (IsSeparator(c)) {
+      ++separators;
+      if (separators > 1) return false;
+    } else if (!IsDigit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string NormaliseSeparator(std::string_view text) {
+  std::string copy(text);
+  std::replace(copy.begin(), copy.end(), ',', '.');
+  return copy;
+}
+
+double ReadAmount(std::string_view text) noexcept {
+  // Step 1: only the first 255 bytes count.
+  text = text.substr(0, std::min(text.size(), kMaxAmountBytes));
+
+  // Step 2: the first 19 significant digits into m, the decimal exponent X.
+  // With at most 255 bytes, X stays within -254 to 236.
+  std::uint64_t m = 0;
+  int x = 0;
+  int significant = 0;
+  bool after_point = false;
+  int round_digit = 0;      // the 20th significant digit, 0 when there is none
+  bool later_nonzero = false;  // any nonzero digit after the 20th
+  for (const char c : text) {
+    if (c == '.') {
+      after_point = true;
+      continue;
+    }
+    assert(IsDigit(c));
+    const int digit = c - '0';
+    if (significant == 0 && digit == 0) {
+      if (after_point) --x;  // zeros between the point and the first significant digit
+      continue;
+    }
+    ++significant;
+    if (significant <= 19) {
+      m = m * 10 + static_cast<std::uint64_t>(digit);
+      if (after_point) --x;
+    } else {
+      if (!after_point) ++x;
+      if (significant == 20) {
+        round_digit = digit;
+      } else {
+        later_nonzero = later_nonzero || digit != 0;
+      }
+    }
+  }
+
+  // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
+  if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
+
+  // Step 4: no scaling needed.
+  if (m == 0) return 0.0;
+  if (x == 0) return static_cast<double>(m);  // round to nearest, ties to even
+
+  // Step 5: scale by 10^K x 10^-d, where d = K - X is always 0 to 17.
+  const int j = CoarseIndexAtOrAbove(x);
+  const int k = detail::kCoarseMinExponent + detail::kCoarseStep * j;
+  const int d = k - x;
+  const Pow10 scale = d == 0 ? CoarsePow10(j) : k == 0 ? FinePow10(d) : MulNormalised(CoarsePow10(j), FinePow10(d));
+  const int shift = std::countl_zero(m);
+  const Pow10 product = MulNormalised({m << shift, -shift}, scale);
+
+  // Step 6: round the 64 bits to 53, ties to even, a carry into a 54th bit
+  // moving the exponent up.
+  std::uint64_t mantissa = product.m >> 11;
+  int exponent = product.e + 11;
+  const std::uint64_t dropped = product.m & 0x7FF;
+  constexpr std::uint64_t kHalf = 0x400;
+  if ((dropped & kHalf) && !(dropped == kHalf && (mantissa & 1) == 0)) {
+    ++mantissa;
+    if (mantissa == (std::uint64_t{1} << 53)) {
+      mantissa >>= 1;
+      ++exponent;
+    }
+  }
+  return ComposeDouble(mantissa, exponent);
+}
+
+double ReadFieldValue(std::string_view text) noexcept {
+  if (!IsAmountText(text)) return 0.0;
+  // NormaliseSeparator on the only bytes ReadAmount reads, without the heap.
+  std::array<char, kMaxAmountBytes> normalised;
+  const std::size_t n = std::min(text.size(), kMaxAmountBytes);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), normalised.begin(),
+                 [](char c) { return c == ',' ? '.' : c; });
+  return ReadAmount({normalised.data(), n});
+}
+
+std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexcept {
+  assert(decimals >= 0 && decimals <= kMaxDecimals);
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  char* out = buffer;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+
+  // No formula hands on an infinity or a NaN; they are written plainly
+  // rather than pushed through the digit algorithm.
+  if (!std::isfinite(value)) {
+    const std::string_view text = std::isnan(value) ? "Nan" : negative ? "-Inf" : "Inf";
+    return static_cast<std::size_t>(std::copy(text.begin(), text.end(), out) - buffer);
+  }
+
+  // Step 2: the significant digits D and the point position P.
+  Digits digits;
+  const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0 && fraction_bits == 0) {
+    digits.len = 0;  // Step 2a: zero
+    digits.point = 1;
+  } else if (biased == 0) {
+    const int shift = std::countl_zero(fraction_bits);  // subnormal, 12 to 63
+    digits = SignificantDigits(fraction_bits << shift, -1074 - shift);
+  } else {
+    digits = SignificantDigits(((std::uint64_t{1} << 52) | fraction_bits) << 11, biased - 1075 - 11);
+  }
+
+  // Step 3: round to the requested number of decimals.
+  const int r = digits.point + decimals;
+  if (r < 0) {
+    digits.len = 0;
+  } else {
+    RoundToLength(digits, r);
+  }
+
+  // Step 5: a text over 255 characters is written in exponent form instead.
+  const int integer_len = digits.point <= 0 || digits.len == 0 ? 1 : digits.point;
+  const int full_len = (negative ? 1 : 0) + integer_len + (decimals > 0 ? 1 + decimals : 0);
+  if (full_len > static_cast<int>(kMaxAmountBytes)) {
+    RoundToLength(digits, 2);
+    *out++ = negative ? '-' : ' ';
+    *out++ = static_cast<char>('0' + (digits.len >= 1 ? digits.d[0] : 0));
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + (digits.len >= 2 ? digits.d[1] : 0));
+    *out++ = 'E';
+    const int exponent = digits.point - 1;
+    *out++ = exponent >= 0 ? '+' : '-';
+    const int magnitude = exponent >= 0 ? exponent : -exponent;
+    *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return static_cast<std::size_t>(out - buffer);
+  }
+
+  // Step 4: sign, integer part, point, decimals padded with zeros.
+  if (negative) *out++ = '-';
+  int used = 0;  // digits of D written so far
+  if (digits.point <= 0 || digits.len == 0) {
+    *out++ = '0';
+  } else {
+    used = std::min(digits.point, digits.len);
+    PutDigits(out, digits, 0, used);
+    out = std::fill_n(out, digits.point - used, '0');
+  }
+  if (decimals > 0) {
+    *out++ = '.';
+    char* const first_decimal = out;
+    if (digits.point < 0) out = std::fill_n(out, std::min(-digits.point, decimals), '0');
+    PutDigits(out, digits, used, digits.len);
+    out = std::fill_n(out, decimals - static_cast<int>(out - first_decimal), '0');
+  }
+  return static_cast<std::size_t>(out - buffer);
+}
+
+std::string FormatAmount(double value, int decimals) {
+  std::array<char, kFormatBufferBytes> buffer;
+  return {buffer.data(), FormatAmountTo(buffer.data(), value, decimals)};
+}
+
+}  // namespace tva
