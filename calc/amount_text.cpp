@@ -46,16 +46,20 @@ Pow10 MulNormalised(Pow10 a, Pow10 b) {
 }
 
 // Returns m x 2^e as a double; requires m < 2^53 and the result a normal
-// double, so the scaling is exact.
+// double, so the scaling is exact (texts of at most 255 bytes read as
+// 10^-254 to 10^255).
 double ComposeDouble(std::uint64_t m, int e) {
-  assert(m < (std::uint64_t{1} << 53));
-  return std::ldexp(static_cast<double>(m), e);
+  assert(m >= (std::uint64_t{1} << 52) && m < (std::uint64_t{1} << 53));
+  const int biased = e + 52 + 1023;
+  assert(biased >= 1 && biased <= 2046);
+  const std::uint64_t bits = (static_cast<std::uint64_t>(biased) << 52) | (m & ((std::uint64_t{1} << 52) - 1));
+  return std::bit_cast<double>(bits);
 }
 
 // The significant digits of a value and the place of its decimal point:
 // the value is 0.D x 10^point. At most 20 digits are ever held.
 struct Digits {
-  std::array<char, 24> d{};  // digit values 0 to 9, not characters
+  std::array<char, 24> d;  // digit values 0 to 9, not characters; len of them set
   int len = 0;
   int point = 1;
 };
@@ -129,46 +133,47 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   }
 
   // Step 2e: the integer part of w in full, then fraction digits while fewer
-  // than 18 digits have been produced.
-  uint128 integer = 0;
-  uint128 fraction = 0;
-  int fraction_bits = 0;
-  if (s >= 0) {
-    assert(s < 64);
-    integer = uint128{q} << s;
-  } else if (s > -128) {
-    fraction_bits = -s;
-    integer = fraction_bits >= 64 ? 0 : uint128{q} >> fraction_bits;
-    fraction = uint128{q} & ((uint128{1} << fraction_bits) - 1);
-  }
-  assert(fraction_bits <= 124);  // leaves room for the x10 below
-
-  // w is at least about 4, so its integer part has 1 to 20 digits.
+  // than 18 digits have been produced. w is below 2^64 and at least about 4,
+  // so its integer part has 1 to 20 digits and s is 0 or below.
+  assert(s <= 0 && s > -128);
+  const int fraction_bits = -s;
+  const std::uint64_t integer = fraction_bits >= 64 ? 0 : q >> fraction_bits;
   assert(integer != 0);
-  std::array<char, 40> produced{};
-  int n = 0;
-  {
-    std::array<char, 40> reversed{};
-    int m = 0;
-    for (uint128 v = integer; v != 0; v /= 10) reversed[static_cast<std::size_t>(m++)] = static_cast<char>(v % 10);
-    while (m > 0) produced[static_cast<std::size_t>(n++)] = reversed[static_cast<std::size_t>(--m)];
-  }
+  // Produced digits go straight into D; up to 20 of them before the cut to 17.
   Digits digits;
+  auto& produced = digits.d;
+  int n = 0;
+  for (std::uint64_t v = integer; v != 0; v /= 10) produced[static_cast<std::size_t>(n++)] = static_cast<char>(v % 10);
+  std::reverse(produced.begin(), produced.begin() + n);
   digits.point = n - k_exponent;
-  const uint128 mask = fraction_bits == 0 ? 0 : (uint128{1} << fraction_bits) - 1;
-  while (n < 18 && fraction != 0) {
-    fraction *= 10;
-    produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
-    fraction &= mask;
+  // The fraction has at most 62 bits; below 2^60 it takes a factor of 10
+  // within 64 bits.
+  bool fraction_left;
+  if (fraction_bits <= 60) {
+    const std::uint64_t mask = (std::uint64_t{1} << fraction_bits) - 1;
+    std::uint64_t fraction = q & mask;
+    while (n < 18 && fraction != 0) {
+      fraction *= 10;
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
+      fraction &= mask;
+    }
+    fraction_left = fraction != 0;
+  } else {
+    const uint128 mask = (uint128{1} << fraction_bits) - 1;
+    uint128 fraction = uint128{q} & mask;
+    while (n < 18 && fraction != 0) {
+      fraction *= 10;
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
+      fraction &= mask;
+    }
+    fraction_left = fraction != 0;
   }
 
   // Steps 2f and 2g: at most 17 digits, ties to even.
-  const int kept = std::min(n, 17);
-  std::copy_n(produced.begin(), kept, digits.d.begin());
-  digits.len = kept;
+  digits.len = std::min(n, 17);
   if (n > 17) {
     const char next = produced[17];
-    bool rest_nonzero = fraction != 0;
+    bool rest_nonzero = fraction_left;
     for (int i = 18; i < n; ++i) rest_nonzero = rest_nonzero || produced[static_cast<std::size_t>(i)] != 0;
     const bool odd = (produced[16] & 1) != 0;
     if (next > 5 || (next == 5 && (odd || rest_nonzero))) RoundUpAt(digits, 17);
@@ -180,61 +185,47 @@ void PutDigits(char*& out, const Digits& digits, int from, int to) {
   for (int i = from; i < to; ++i) *out++ = static_cast<char>('0' + digits.d[static_cast<std::size_t>(i)]);
 }
 
-}  // namespace
-
-bool IsAmountText(std::string_view text) noexcept {
-  int separators = 0;
-  for (const char c : text) {
-    if (IsSeparator(c)) {
-      ++separators;
-      if (separators > 1) return false;
-    } else if (!IsDigit(c)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string NormaliseSeparator(std::string_view text) {
-  std::string copy(text);
-  std::replace(copy.begin(), copy.end(), ',', '.');
-  return copy;
-}
-
-double ReadAmount(std::string_view text) noexcept {
+// ReadAmount on the first 255 bytes of an amount text, taking "," as the
+// point too, so that the field reading rule needs no normalised copy.
+double ReadDigits(std::string_view text) {
   // Step 1: only the first 255 bytes count.
-  text = text.substr(0, std::min(text.size(), kMaxAmountBytes));
+  const char* p = text.data();
+  const char* const end = p + std::min(text.size(), kMaxAmountBytes);
 
   // Step 2: the first 19 significant digits into m, the decimal exponent X.
   // With at most 255 bytes, X stays within -254 to 236.
   std::uint64_t m = 0;
   int x = 0;
-  int significant = 0;
   bool after_point = false;
-  int round_digit = 0;      // the 20th significant digit, 0 when there is none
-  bool later_nonzero = false;  // any nonzero digit after the 20th
-  for (const char c : text) {
-    if (c == '.') {
+  while (p != end && *p == '0') ++p;  // leading zeros
+  if (p != end && IsSeparator(*p)) {
+    after_point = true;
+    for (++p; p != end && *p == '0'; ++p) --x;  // zeros between the point and the first significant digit
+  }
+  // From here on every digit is significant.
+  int significant = 0;
+  for (; p != end && significant < 19; ++p) {
+    if (IsSeparator(*p)) {
       after_point = true;
       continue;
     }
-    assert(IsDigit(c));
-    const int digit = c - '0';
-    if (significant == 0 && digit == 0) {
-      if (after_point) --x;  // zeros between the point and the first significant digit
+    assert(IsDigit(*p));
+    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++significant;
+    if (after_point) --x;
+  }
+  int round_digit = 0;         // the 20th significant digit, 0 when there is none
+  bool later_nonzero = false;  // any nonzero digit after the 20th
+  for (; p != end; ++p) {
+    if (IsSeparator(*p)) {
+      after_point = true;
       continue;
     }
-    ++significant;
-    if (significant <= 19) {
-      m = m * 10 + static_cast<std::uint64_t>(digit);
-      if (after_point) --x;
+    if (!after_point) ++x;
+    if (significant++ == 19) {
+      round_digit = *p - '0';
     } else {
-      if (!after_point) ++x;
-      if (significant == 20) {
-        round_digit = digit;
-      } else {
-        later_nonzero = later_nonzero || digit != 0;
-      }
+      later_nonzero = later_nonzero || *p != '0';
     }
   }
 
@@ -269,14 +260,31 @@ double ReadAmount(std::string_view text) noexcept {
   return ComposeDouble(mantissa, exponent);
 }
 
+}  // namespace
+
+bool IsAmountText(std::string_view text) noexcept {
+  int separators = 0;
+  for (const char c : text) {
+    if (IsSeparator(c)) {
+      if (++separators > 1) return false;
+    } else if (!IsDigit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string NormaliseSeparator(std::string_view text) {
+  std::string copy(text);
+  std::replace(copy.begin(), copy.end(), ',', '.');
+  return copy;
+}
+
+double ReadAmount(std::string_view normalised) noexcept { return ReadDigits(normalised); }
+
 double ReadFieldValue(std::string_view text) noexcept {
-  if (!IsAmountText(text)) return 0.0;
-  // NormaliseSeparator on the only bytes ReadAmount reads, without the heap.
-  std::array<char, kMaxAmountBytes> normalised;
-  const std::size_t n = std::min(text.size(), kMaxAmountBytes);
-  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), normalised.begin(),
-                 [](char c) { return c == ',' ? '.' : c; });
-  return ReadAmount({normalised.data(), n});
+  // Reading a "," as the point is reading the normalised text.
+  return IsAmountText(text) ? ReadDigits(text) : 0.0;
 }
 
 std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexcept {

@@ -33,10 +33,11 @@ std::string NormaliseSeparator(std::string_view text);
 //
 // The first 19 significant digits are kept in a 64-bit integer, the 20th
 // rounds it (ties to even), and the scaling by a power of ten is done with
-// 64-bit mantissas. The result is the nearest double for every integer of up
-// to 19 significant digits and for every text from 0.00 to 9999.99 with two
+// 64-bit mantissas. The result is the nearest double for every integer text
+// of up to 19 digits and for every text from 0.00 to 9999.99 with two
 // decimals or from 0.000 to 999.999 with three; elsewhere it can be the
-// neighbour of the nearest double (6.63327 reads as 6.6332699999999996).
+// neighbour of the nearest double (6.63327 reads as 6.6332699999999996, and
+// a few integers with trailing zeros past the 19th digit are one off too).
 double ReadAmount(std::string_view normalised) noexcept;
 
 // The value of a field: ReadAmount of the normalised text when `text` is an
