@@ -1,0 +1,37 @@
+// The field reading rule runs on every keystroke: it must not touch the heap
+// for texts under 256 bytes. Counts allocations with a replaced operator new.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "calc/amount_text.h"
+
+namespace {
+int allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tva {
+namespace {
+
+TEST(FieldReading, AllocatesNothingForTextsUnder256Bytes) {
+  const std::string texts[] = {"", "120", "5,5", "0,000001", "1.2.3", "12a", std::string(255, '9'),
+                               "1," + std::string(200, '3')};
+  double sum = 0;
+  const int before = allocations;
+  for (const std::string& text : texts) sum += ReadFieldValue(text);
+  EXPECT_EQ(allocations, before);
+  EXPECT_GT(sum, 0.0);
+}
+
+}  // namespace
+}  // namespace tva
