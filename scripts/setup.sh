@@ -9,7 +9,7 @@ TVA_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
   python3
-  xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
   fonts-liberation
 )
 

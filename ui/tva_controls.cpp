@@ -1,0 +1,107 @@
+#include "ui/tva_controls.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QList>
+#include <QMouseEvent>
+
+namespace tva_main {
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+bool TEdit::event(QEvent* event) {
+  // Key presses are offered to KeyDown here, before QWidget::event turns Tab
+  // into focus navigation and before keyPressEvent edits the text.
+  if (event->type() == QEvent::KeyPress) {
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    int key = keyEvent->key();
+    emit KeyDown(key, keyEvent->modifiers());
+    if (key == 0) {
+      keyEvent->accept();
+      return true;
+    }
+  }
+  return QLineEdit::event(event);
+}
+
+void TEdit::keyReleaseEvent(QKeyEvent* event) {
+  QLineEdit::keyReleaseEvent(event);
+  // Releasing Enter selects the field that has the focus by then, which after
+  // an Enter move is the mode's second input.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) selectAll();
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+      // Qt selects only for Tab and shortcuts, and keeps a partial selection;
+      // a field entered from the keyboard or by the program is selected whole.
+      selectAll();
+      break;
+    case Qt::MouseFocusReason:
+      selectOnRelease_ = true;
+      break;
+    default:
+      // Window activation and closing popups give back the focus the field
+      // already had: its selection stays as the user left it.
+      break;
+  }
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+  selectOnRelease_ = false;
+  QLineEdit::focusOutEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+  QLineEdit::mouseReleaseEvent(event);
+  // Qt leaves the caret where the click put it; a click that brought the
+  // focus selects the whole field once the left button comes up.
+  if (selectOnRelease_ && event->button() == Qt::LeftButton) {
+    selectOnRelease_ = false;
+    selectAll();
+  }
+}
+
+TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {
+  UpdateTabStop(isChecked());
+  connect(this, &QAbstractButton::toggled, this, &TRadioButton::UpdateTabStop);
+}
+
+void TRadioButton::UpdateTabStop(bool checked) {
+  // Tab reaches the group through its selected button only; the others still
+  // take the focus from a click or an arrow key.
+  setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TRadioButton::keyPressEvent(QKeyEvent* event) {
+  int step = 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      step = 1;
+      break;
+    default:
+      QRadioButton::keyPressEvent(event);
+      return;
+  }
+  // Qt would click the neighbour and so switch the mode; here the focus moves
+  // to the previous or next button of the group, in form order, wrapping.
+  const QList<TRadioButton*> group =
+      parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly);
+  const qsizetype here = group.indexOf(this);
+  const qsizetype count = group.size();
+  group[(here + step + count) % count]->setFocus(Qt::OtherFocusReason);
+  event->accept();
+}
+
+}  // namespace tva_main
