@@ -146,27 +146,32 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   for (std::uint64_t v = integer; v != 0; v /= 10) produced[static_cast<std::size_t>(n++)] = static_cast<char>(v % 10);
   std::reverse(produced.begin(), produced.begin() + n);
   digits.point = n - k_exponent;
-  // The fraction has at most 62 bits; below 2^60 it takes a factor of 10
-  // within 64 bits.
-  bool fraction_left;
-  if (fraction_bits <= 60) {
-    const std::uint64_t mask = (std::uint64_t{1} << fraction_bits) - 1;
-    std::uint64_t fraction = q & mask;
+  // The fraction digits, two at a time from the fraction held as a 64-bit
+  // binary fraction. A pair can overshoot the literal digit-by-digit loop
+  // by one digit: past the 18th, that digit only tells whether the fraction
+  // goes on; past the end of the fraction, it is a 0, and so is stripped
+  // (the digit that uses the fraction up is never 0).
+  assert(fraction_bits < 64);
+  std::uint64_t fraction = fraction_bits == 0 ? 0 : q << (64 - fraction_bits);
+  const int integer_digits = n;
+  bool fraction_left = fraction != 0;
+  if (n < 18 && fraction != 0) {
     while (n < 18 && fraction != 0) {
-      fraction *= 10;
-      produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
-      fraction &= mask;
+      const uint128 product = uint128{fraction} * 100;
+      const auto pair = static_cast<unsigned>(product >> 64);
+      fraction = static_cast<std::uint64_t>(product);
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(pair / 10);
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(pair % 10);
     }
-    fraction_left = fraction != 0;
-  } else {
-    const uint128 mask = (uint128{1} << fraction_bits) - 1;
-    uint128 fraction = uint128{q} & mask;
-    while (n < 18 && fraction != 0) {
-      fraction *= 10;
-      produced[static_cast<std::size_t>(n++)] = static_cast<char>(fraction >> fraction_bits);
-      fraction &= mask;
+    if (n > 18) {
+      fraction_left = fraction != 0 || produced[18] != 0;
+      n = 18;
+    } else {
+      fraction_left = fraction != 0;
+      if (!fraction_left) {
+        while (n > integer_digits && produced[static_cast<std::size_t>(n - 1)] == 0) --n;
+      }
     }
-    fraction_left = fraction != 0;
   }
 
   // Steps 2f and 2g: at most 17 digits, ties to even.
@@ -185,50 +190,9 @@ void PutDigits(char*& out, const Digits& digits, int from, int to) {
   for (int i = from; i < to; ++i) *out++ = static_cast<char>('0' + digits.d[static_cast<std::size_t>(i)]);
 }
 
-// ReadAmount on the first 255 bytes of an amount text, taking "," as the
-// point too, so that the field reading rule needs no normalised copy.
-double ReadDigits(std::string_view text) {
-  // Step 1: only the first 255 bytes count.
-  const char* p = text.data();
-  const char* const end = p + std::min(text.size(), kMaxAmountBytes);
-
-  // Step 2: the first 19 significant digits into m, the decimal exponent X.
-  // With at most 255 bytes, X stays within -254 to 236.
-  std::uint64_t m = 0;
-  int x = 0;
-  bool after_point = false;
-  while (p != end && *p == '0') ++p;  // leading zeros
-  if (p != end && IsSeparator(*p)) {
-    after_point = true;
-    for (++p; p != end && *p == '0'; ++p) --x;  // zeros between the point and the first significant digit
-  }
-  // From here on every digit is significant.
-  int significant = 0;
-  for (; p != end && significant < 19; ++p) {
-    if (IsSeparator(*p)) {
-      after_point = true;
-      continue;
-    }
-    assert(IsDigit(*p));
-    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-    ++significant;
-    if (after_point) --x;
-  }
-  int round_digit = 0;         // the 20th significant digit, 0 when there is none
-  bool later_nonzero = false;  // any nonzero digit after the 20th
-  for (; p != end; ++p) {
-    if (IsSeparator(*p)) {
-      after_point = true;
-      continue;
-    }
-    if (!after_point) ++x;
-    if (significant++ == 19) {
-      round_digit = *p - '0';
-    } else {
-      later_nonzero = later_nonzero || *p != '0';
-    }
-  }
-
+// Steps 3 to 6 of ReadAmount: m rounded by the 20th significant digit and
+// scaled by 10^X.
+double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
   // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
 
@@ -260,6 +224,65 @@ double ReadDigits(std::string_view text) {
   return ComposeDouble(mantissa, exponent);
 }
 
+// A text read by ReadPrefix, and whether its first 255 bytes are an amount
+// text and hold a separator.
+struct PrefixRead {
+  double value;
+  bool amount;
+  bool has_separator;
+};
+
+// ReadAmount on the first 255 bytes of `text`, taking "," as the point too,
+// and checking on the way that those bytes are an amount text: the field
+// reading rule then needs neither a normalised copy nor a second pass.
+PrefixRead ReadPrefix(std::string_view text) {
+  constexpr PrefixRead kNotAnAmount{0.0, false, false};
+  // Step 1: only the first 255 bytes count.
+  const char* p = text.data();
+  const char* const end = p + std::min(text.size(), kMaxAmountBytes);
+
+  // Step 2: the first 19 significant digits into m, the decimal exponent X.
+  // With at most 255 bytes, X stays within -254 to 236.
+  std::uint64_t m = 0;
+  int x = 0;
+  bool after_point = false;
+  while (p != end && *p == '0') ++p;  // leading zeros
+  if (p != end && IsSeparator(*p)) {
+    after_point = true;
+    for (++p; p != end && *p == '0'; ++p) --x;  // zeros between the point and the first significant digit
+  }
+  // From here on every digit is significant.
+  int significant = 0;
+  for (; p != end && significant < 19; ++p) {
+    if (IsDigit(*p)) {
+      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++significant;
+      if (after_point) --x;
+    } else if (IsSeparator(*p) && !after_point) {
+      after_point = true;
+    } else {
+      return kNotAnAmount;
+    }
+  }
+  int round_digit = 0;         // the 20th significant digit, 0 when there is none
+  bool later_nonzero = false;  // any nonzero digit after the 20th
+  for (; p != end; ++p) {
+    if (IsDigit(*p)) {
+      if (!after_point) ++x;
+      if (significant++ == 19) {
+        round_digit = *p - '0';
+      } else {
+        later_nonzero = later_nonzero || *p != '0';
+      }
+    } else if (IsSeparator(*p) && !after_point) {
+      after_point = true;
+    } else {
+      return kNotAnAmount;
+    }
+  }
+  return {ScaleToDouble(m, x, round_digit, later_nonzero), true, after_point};
+}
+
 }  // namespace
 
 bool IsAmountText(std::string_view text) noexcept {
@@ -280,11 +303,20 @@ std::string NormaliseSeparator(std::string_view text) {
   return copy;
 }
 
-double ReadAmount(std::string_view normalised) noexcept { return ReadDigits(normalised); }
+double ReadAmount(std::string_view normalised) noexcept { return ReadPrefix(normalised).value; }
 
 double ReadFieldValue(std::string_view text) noexcept {
   // Reading a "," as the point is reading the normalised text.
-  return IsAmountText(text) ? ReadDigits(text) : 0.0;
+  const PrefixRead prefix = ReadPrefix(text);
+  if (!prefix.amount) return 0.0;
+  if (text.size() > kMaxAmountBytes) {
+    // The bytes past the 255th are not read, but they decide whether the
+    // whole text is an amount text.
+    const std::string_view rest = text.substr(kMaxAmountBytes);
+    if (!IsAmountText(rest)) return 0.0;
+    if (prefix.has_separator && rest.find_first_of(",.") != std::string_view::npos) return 0.0;
+  }
+  return prefix.value;
 }
 
 std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexcept {
