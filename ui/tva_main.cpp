@@ -69,6 +69,9 @@ int Proportion(int design, int extent, int designExtent) {
 
 void ShowErrorDialog(const std::string& message) {
   QMessageBox::critical(WdMain, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  // Give the keyboard back to the window; without a window manager nobody
+  // else would once the dialog is gone.
+  if (WdMain != nullptr && WdMain->isVisible()) WdMain->activateWindow();
 }
 
 // Runs one handler's body. Qt does not let an exception cross a signal or an
@@ -132,11 +135,17 @@ TWdMain::TWdMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TW
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setMinimumSize(kClientWidth, kClientHeight);
 
-  // Mode buttons size themselves to their caption; the form's widths were
-  // measured with a narrower radio indicator than Qt's styles draw.
+  // Mode buttons size themselves to their caption (the form's widths were
+  // measured with a narrower radio indicator than Qt's styles draw), and the
+  // columns follow their anchors: RadioButton2 26 px right of RadioButton1,
+  // RadioButton3 36 px right of RadioButton2, the second row under the first.
   for (QRadioButton* button : {ui_->RadioButton1, ui_->RadioButton2, ui_->RadioButton3, ui_->RadioButton4,
                                ui_->RadioButton5, ui_->RadioButton6})
     button->resize(button->sizeHint().width(), button->height());
+  ui_->RadioButton2->move(ui_->RadioButton1->geometry().right() + 1 + 26, ui_->RadioButton2->y());
+  ui_->RadioButton3->move(ui_->RadioButton2->geometry().right() + 1 + 36, ui_->RadioButton3->y());
+  ui_->RadioButton5->move(ui_->RadioButton2->x(), ui_->RadioButton5->y());
+  ui_->RadioButton6->move(ui_->RadioButton3->x(), ui_->RadioButton6->y());
 
   connect(ui_->Edit1, &QLineEdit::textChanged, this, &TWdMain::Edit1Change);
   connect(ui_->Edit2, &QLineEdit::textChanged, this, &TWdMain::Edit2Change);

@@ -39,8 +39,11 @@ constexpr std::uint32_t kDecorMaximize = 1u << 6;
 
 void RequestFixedFrame(QWidget* window) {
 #if TVA_HAVE_XCB
-  auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || !window->testAttribute(Qt::WA_WState_Created)) return;
+  // The offscreen platform offers the X11 interface too, without an X
+  // server behind it: only the xcb platform has a real connection.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr || !window->testAttribute(Qt::WA_WState_Created)) return;
   xcb_connection_t* connection = x11->connection();
   const auto xid = static_cast<xcb_window_t>(window->winId());
 

@@ -1,0 +1,379 @@
+// The four fields on the real window: typing recomputes, colours follow the
+// texts, modes give the fields their roles, switching empties them, and a
+// failing handler is reported without stopping anything.
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "window_fixture.h"
+
+using tva_test::kCream;
+using tva_test::kHtPink;
+using tva_test::kPartTvaYellow;
+using tva_test::kSilver;
+using tva_test::kTtcBlue;
+using tva_test::kTvaGreen;
+
+namespace {
+
+// Counts Recompute runs and how deeply they nest, around the real one.
+int g_runs = 0;
+int g_depth = 0;
+int g_maxDepth = 0;
+void CountingRecompute(tva::CalcMode mode, tva::FieldAccess& fields) {
+  ++g_runs;
+  ++g_depth;
+  if (g_depth > g_maxDepth) g_maxDepth = g_depth;
+  tva::Recompute(mode, fields);
+  --g_depth;
+}
+
+// Fails at one nesting depth (1 for the handler of a typed key, 2 for the
+// handlers of the outputs that its Recompute writes).
+int g_failAtDepth = 0;
+bool g_failWithNonStandard = false;
+void FailingRecompute(tva::CalcMode mode, tva::FieldAccess& fields) {
+  ++g_depth;
+  struct Leave {
+    ~Leave() { --g_depth; }
+  } leave;
+  if (g_depth == g_failAtDepth) {
+    if (g_failWithNonStandard) throw 42;
+    throw std::runtime_error("panne simulée");
+  }
+  tva::Recompute(mode, fields);
+}
+
+}  // namespace
+
+class FieldsTest : public tva_test::WindowTest {
+  Q_OBJECT
+
+  // In mode 1: TVA % 20, then TTC typed digit by digit.
+  void EnterRateThenTtc(const char* ttc) {
+    Key(Qt::Key_Return);  // TTC -> TVA %
+    Type("20");
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    Type(ttc);
+  }
+
+ private slots:
+  void initTestCase() {
+    QCOMPARE(Mode(), 0);
+    QCOMPARE(tva_main::WdMain, nullptr);
+    tva_main::TWdMain hidden;
+    QCOMPARE(tva_main::WdMain, &hidden);
+    QCOMPARE(Mode(), 0);  // only showing the window sets the mode
+  }
+
+  void starts_in_mode_1_with_focus_in_ttc() {
+    QCOMPARE(Window().windowTitle(), QStringLiteral(" TVA - v.1.7 by Marelune"));
+    QCOMPARE(Mode(), 1);
+    QVERIFY(Mode(1)->isChecked());
+    QCOMPARE(Texts(), QStringLiteral("|||"));
+    QCOMPARE(Focused(), Edit(1));
+  }
+
+  void typing_ttc_digit_by_digit_recomputes_each_time() {
+    Key(Qt::Key_Return);
+    Type("20");
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Edit(1));
+
+    Type("1");
+    QCOMPARE(Texts(), QStringLiteral("1|20|0.833|0.167"));
+    Type("2");
+    QCOMPARE(Texts(), QStringLiteral("12|20|10.000|2.000"));
+
+    // The last key: the outer Recompute writes HT, whose handler recomputes
+    // and writes Part TVA, whose handler recomputes once more and finds
+    // nothing to change. Each output changes once.
+    QSignalSpy ht(Edit(3), &QLineEdit::textChanged);
+    QSignalSpy part(Edit(4), &QLineEdit::textChanged);
+    g_runs = g_depth = g_maxDepth = 0;
+    tva_main::RecomputeFields = &CountingRecompute;
+    Type("0");
+    QCOMPARE(Texts(), QStringLiteral("120|20|100.000|20.000"));
+    QCOMPARE(ht.count(), 1);
+    QCOMPARE(part.count(), 1);
+    QCOMPARE(g_runs, 3);
+    QCOMPARE(g_maxDepth, 3);
+    QCOMPARE(Colour(Edit(3)), kHtPink);
+    QCOMPARE(Colour(Edit(4)), kPartTvaYellow);
+  }
+
+  void modes_compute_their_outputs_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("texts");  // Edit1|Edit2|Edit3|Edit4 afterwards
+    QTest::newRow("1 TTC 100, TVA 5,5") << 1 << "100" << "5,5" << "100|5,5|94.787|5.213";
+    QTest::newRow("1 TTC 100, TVA 20") << 1 << "100" << "20" << "100|20|83.333|16.667";
+    QTest::newRow("2 TVA 20, HT 100") << 2 << "20" << "100" << "120.000|20|100|20.000";
+    QTest::newRow("3 TTC 3001, HT 3000") << 3 << "3001" << "3000" << "3001|0.033|3000|1.000";
+    QTest::newRow("3 keeps 0120") << 3 << "0120" << "100" << "0120|20.000|100|20.000";
+    QTest::newRow("4 TTC 120, Part 20") << 4 << "120" << "20" << "120|20.000|100.000|20";
+    QTest::newRow("4 Part above TTC") << 4 << "100" << "150" << "100|-300.000|-50.000|150";
+    QTest::newRow("5 TVA 20, Part 20") << 5 << "20" << "20" << "120.000|20|100.000|20";
+    QTest::newRow("6 HT 3000, Part 1") << 6 << "3000" << "1" << "3001.000|0.033|3000|1";
+    QTest::newRow("6 HT 83.333, Part 16.667") << 6 << "83.333" << "16.667" << "100.000|20.000|83.333|16.667";
+  }
+
+  void modes_compute_their_outputs() {
+    QFETCH(int, mode);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, texts);
+    if (mode != 1) Click(Mode(mode));
+    QCOMPARE(Mode(), mode);
+    Type(first.toLatin1().constData());
+    Key(Qt::Key_Return);
+    Type(second.toLatin1().constData());
+    QCOMPARE(Texts(), texts);
+    // Every field now holds text, so every field shows its label's colour.
+    QCOMPARE(Colour(Edit(1)), kTtcBlue);
+    QCOMPARE(Colour(Edit(2)), kTvaGreen);
+    QCOMPARE(Colour(Edit(3)), kHtPink);
+    QCOMPARE(Colour(Edit(4)), kPartTvaYellow);
+  }
+
+  void mode_gives_fields_their_roles_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("firstInput");
+    QTest::addColumn<int>("secondInput");
+    QTest::newRow("1 TTC-TVA") << 1 << 1 << 2;
+    QTest::newRow("2 TVA-HT") << 2 << 2 << 3;
+    QTest::newRow("3 TTC-HT") << 3 << 1 << 3;
+    QTest::newRow("4 TTC-Part TVA") << 4 << 1 << 4;
+    QTest::newRow("5 TVA-Part TVA") << 5 << 2 << 4;
+    QTest::newRow("6 HT-Part TVA") << 6 << 3 << 4;
+  }
+
+  void mode_gives_fields_their_roles() {
+    QFETCH(int, mode);
+    QFETCH(int, firstInput);
+    QFETCH(int, secondInput);
+    // Leave a mode other than the one under test, so that it is applied.
+    Click(Mode(mode == 6 ? 5 : 6));
+    Click(Mode(mode));
+    QCOMPARE(Mode(), mode);
+    for (int n = 1; n <= 6; ++n) QCOMPARE(Mode(n)->isChecked(), n == mode);
+    for (int n = 1; n <= 4; ++n) {
+      const bool input = n == firstInput || n == secondInput;
+      QVERIFY2(Edit(n)->text().isEmpty(), qPrintable(QStringLiteral("Edit%1").arg(n)));
+      QCOMPARE(Edit(n)->isReadOnly(), !input);
+      QCOMPARE(Colour(Edit(n)), input ? kCream : kSilver);
+      QCOMPARE(Edit(n)->cursor().shape(), input ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QCOMPARE(Focused(), Edit(firstInput));
+  }
+
+  void mode_switch_empties_filled_fields_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("bySpace");
+    for (int from = 1; from <= 6; ++from) {
+      const int to = from % 6 + 1;
+      QTest::addRow("click %d to %d", from, to) << from << to << false;
+      QTest::addRow("space %d to %d", from, to) << from << to << true;
+    }
+  }
+
+  void mode_switch_empties_filled_fields() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, bySpace);
+    if (from != 1) Click(Mode(from));
+    Type("120");
+    Key(Qt::Key_Return);
+    Type("20");
+    for (int n = 1; n <= 4; ++n) QVERIFY(!Edit(n)->text().isEmpty());
+
+    // Every text the four fields take during the switch.
+    std::vector<std::unique_ptr<QSignalSpy>> written;
+    for (int n = 1; n <= 4; ++n) written.push_back(std::make_unique<QSignalSpy>(Edit(n), &QLineEdit::textChanged));
+    if (bySpace) {
+      // From Part TVA, Tab reaches the selected button; the arrows walk
+      // the group without selecting, Space selects.
+      Click(Edit(4));
+      Key(Qt::Key_Tab);
+      QCOMPARE(Focused(), Mode(from));
+      for (int n = from; n != to; n = n % 6 + 1) Key(Qt::Key_Right);
+      QCOMPARE(Focused(), Mode(to));
+      QCOMPARE(Mode(), from);
+      Key(Qt::Key_Space);
+    } else {
+      Click(Mode(to));
+    }
+    QCOMPARE(Mode(), to);
+    QCOMPARE(Texts(), QStringLiteral("|||"));
+    // Each field was emptied once and nothing was computed in between.
+    for (const auto& spy : written) {
+      QCOMPARE(spy->count(), 1);
+      QCOMPARE(spy->at(0).at(0).toString(), QString());
+    }
+    QVERIFY(tva_test::g_reports.empty());
+  }
+
+  void clicking_the_selected_button_changes_nothing() {
+    EnterRateThenTtc("120");
+    QSignalSpy changes(Edit(3), &QLineEdit::textChanged);
+    Click(Mode(1));
+    QCOMPARE(Mode(), 1);
+    QVERIFY(Mode(1)->isChecked());
+    QCOMPARE(Texts(), QStringLiteral("120|20|100.000|20.000"));
+    QCOMPARE(changes.count(), 0);
+  }
+
+  void input_without_value_leaves_outputs_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("keys");  // typed over the field's selected text
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QColor>("colour");
+    // "\b" is Backspace.
+    QTest::newRow("rate deleted") << 2 << "\b" << "120||100.000|20.000" << kCream;
+    QTest::newRow("12a") << 1 << "12a" << "12a|20|10.000|2.000" << kTtcBlue;
+    QTest::newRow("two separators") << 1 << "1.2.3" << "1.2.3|20|1.000|0.200" << kTtcBlue;
+    QTest::newRow("zero rate") << 2 << "0" << "120|0|100.000|20.000" << kTvaGreen;
+  }
+
+  void input_without_value_leaves_outputs() {
+    QFETCH(int, edit);
+    QFETCH(QString, keys);
+    QFETCH(QString, texts);
+    QFETCH(QColor, colour);
+    EnterRateThenTtc("120");
+    Click(Edit(edit == 1 ? 2 : 1));
+    Click(Edit(edit));  // the click that brings the focus selects the text
+    QCOMPARE(Edit(edit)->selectedText(), Edit(edit)->text());
+    Type(keys.toLatin1().constData());
+    QCOMPARE(Texts(), texts);
+    QCOMPARE(Colour(Edit(edit)), colour);
+  }
+
+  void mode_4_with_equal_amounts_has_no_rate() {
+    Click(Mode(4));
+    Type("100");
+    Key(Qt::Key_Return);
+    Type("10");
+    QCOMPARE(Texts(), QStringLiteral("100|11.111|90.000|10"));
+    Type("0");
+    // HT = 0 is written; the rate would divide by zero and is emptied.
+    QCOMPARE(Texts(), QStringLiteral("100||0.000|100"));
+    QCOMPARE(Colour(Edit(2)), kCream);
+    QCOMPARE(Colour(Edit(3)), kHtPink);
+    QVERIFY(tva_test::g_reports.empty());
+    // Still usable.
+    Key(Qt::Key_Backspace);
+    QCOMPARE(Texts(), QStringLiteral("100|11.111|90.000|10"));
+    QCOMPARE(Colour(Edit(2)), kTvaGreen);
+  }
+
+  void field_access_raises_change_only_for_a_different_text() {
+    tva_main::FieldModel& fields = Window().Fields();
+    QSignalSpy changes(Edit(4), &QLineEdit::textChanged);
+    QVERIFY(Edit(4)->isReadOnly());
+
+    fields.SetText(tva::AmountField::PartTva, "7");
+    // The handler ran before SetText returned: colour already set.
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(Colour(Edit(4)), kPartTvaYellow);
+    fields.SetText(tva::AmountField::PartTva, "7");
+    QCOMPARE(changes.count(), 1);
+
+    // Texts are UTF-8 bytes, both ways.
+    fields.SetText(tva::AmountField::PartTva, "12\xE2\x82\xAC");
+    QCOMPARE(Edit(4)->text(), QStringLiteral("12\u20AC"));
+    QCOMPARE(fields.GetText(tva::AmountField::PartTva), std::string("12\xE2\x82\xAC"));
+    QCOMPARE(changes.count(), 2);
+
+    // No length limit on a field.
+    const std::string longText(40000, '9');
+    fields.SetText(tva::AmountField::Ttc, longText);
+    QCOMPARE(fields.GetText(tva::AmountField::Ttc), longText);
+
+    // Roles, colours and cursors raise nothing.
+    Click(Mode(2));
+    const qsizetype before = changes.count();
+    Edit(4)->setReadOnly(false);
+    Edit(4)->setCursor(Qt::ArrowCursor);
+    QPalette palette = Edit(4)->palette();
+    palette.setColor(QPalette::Base, Qt::red);
+    Edit(4)->setPalette(palette);
+    QCOMPARE(changes.count(), before);
+  }
+
+  void failing_handler_is_reported_and_typing_goes_on_data() {
+    QTest::addColumn<int>("failAtDepth");
+    QTest::addColumn<bool>("nonStandard");
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<QString>("texts");
+    // The typed key's own handler fails: nothing is computed.
+    QTest::newRow("typed field") << 1 << false << 1 << "120|20|10.000|2.000";
+    QTest::newRow("typed field, not std::exception") << 1 << true << 1 << "120|20|10.000|2.000";
+    // The outputs' nested handlers fail: each is reported, and the outer
+    // Recompute that set their texts carries on and writes both.
+    QTest::newRow("nested outputs") << 2 << false << 2 << "120|20|100.000|20.000";
+  }
+
+  void failing_handler_is_reported_and_typing_goes_on() {
+    QFETCH(int, failAtDepth);
+    QFETCH(bool, nonStandard);
+    QFETCH(int, reports);
+    QFETCH(QString, texts);
+    EnterRateThenTtc("12");
+    QCOMPARE(Texts(), QStringLiteral("12|20|10.000|2.000"));
+
+    g_depth = 0;
+    g_failAtDepth = failAtDepth;
+    g_failWithNonStandard = nonStandard;
+    tva_main::RecomputeFields = &FailingRecompute;
+    Type("0");
+    QCOMPARE(static_cast<int>(tva_test::g_reports.size()), reports);
+    QCOMPARE(QString::fromStdString(tva_test::g_reports.front()),
+             nonStandard ? QStringLiteral("Erreur inconnue") : QStringLiteral("panne simulée"));
+    QCOMPARE(Texts(), texts);
+    QCOMPARE(Colour(Edit(1)), kTtcBlue);  // recoloured before the failure
+
+    // The window goes on working.
+    tva_main::RecomputeFields = &tva::Recompute;
+    Key(Qt::Key_Backspace);
+    QCOMPARE(Texts(), QStringLiteral("12|20|10.000|2.000"));
+  }
+
+  void default_report_is_an_error_dialog() {
+    tva_main::ReportError = tva_test::WindowTest::DefaultReport();
+    g_depth = 0;
+    g_failAtDepth = 1;
+    g_failWithNonStandard = false;
+    tva_main::RecomputeFields = &FailingRecompute;
+
+    // The dialog runs its own loop; a timer inside it reads and closes it.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        icon = box->icon();
+        text = box->text();
+        box->accept();
+      }
+    });
+    closer.start(10);
+    Type("5");
+    closer.stop();
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(text, QStringLiteral("panne simulée"));
+    QCOMPARE(Edit(1)->text(), QStringLiteral("5"));
+    tva_main::RecomputeFields = &tva::Recompute;
+    QTRY_COMPARE(QApplication::activeWindow(), &Window());
+    Type("5");
+    QCOMPARE(Edit(1)->text(), QStringLiteral("55"));
+  }
+};
+
+QTEST_MAIN(FieldsTest)
+#include "fields_test.moc"

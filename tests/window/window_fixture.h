@@ -1,0 +1,92 @@
+// A fresh, shown and active window per test, with the controls found by
+// their object names and the keyboard and mouse driven as a user would:
+// keys go to whatever has the focus, clicks to a control.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QLineEdit>
+#include <QObject>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/tva_main.h"
+
+namespace tva_test {
+
+// The colours the window shows, as red, green, blue.
+inline const QColor kTtcBlue(147, 201, 255);
+inline const QColor kTvaGreen(140, 255, 140);
+inline const QColor kHtPink(255, 193, 193);
+inline const QColor kPartTvaYellow(255, 255, 0);
+inline const QColor kCream(255, 251, 240);
+inline const QColor kSilver(192, 192, 192);
+
+// Messages the window reported instead of showing an error dialog.
+inline std::vector<std::string> g_reports;
+inline void RecordReport(const std::string& message) { g_reports.push_back(message); }
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ protected:
+  tva_main::TWdMain& Window() { return *window_; }
+
+  QLineEdit* Edit(int n) const { return window_->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
+  QRadioButton* Mode(int n) const {
+    return window_->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(n));
+  }
+  QPushButton* Sortie() const { return window_->findChild<QPushButton*>(QStringLiteral("SpeedButton1")); }
+  QWidget* Focused() const { return QApplication::focusWidget(); }
+  static QColor Colour(const QLineEdit* edit) { return edit->palette().color(QPalette::Base); }
+  static int Mode() { return static_cast<int>(tva_main::CalcMode); }
+
+  // Types into whatever has the keyboard focus.
+  static void Type(const char* text) { QTest::keyClicks(nullptr, QString::fromLatin1(text)); }
+  // Presses and releases a key through the window, as the platform would
+  // deliver it: the focused control gets it, shortcuts see it first.
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window_->windowHandle(), key, modifiers);
+  }
+  static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+  // The report the program uses: a standard error dialog.
+  tva_main::ErrorReport DefaultReport() const { return savedReport_; }
+
+  // The texts of Edit1 to Edit4, joined by "|", for compact comparisons.
+  QString Texts() const {
+    return Edit(1)->text() + '|' + Edit(2)->text() + '|' + Edit(3)->text() + '|' + Edit(4)->text();
+  }
+
+ private slots:
+  void init() {
+    g_reports.clear();
+    savedReport_ = tva_main::ReportError;
+    savedRecompute_ = tva_main::RecomputeFields;
+    tva_main::ReportError = &RecordReport;
+    window_ = std::make_unique<tva_main::TWdMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTRY_COMPARE(Focused(), static_cast<QWidget*>(Edit(1)));
+  }
+
+  void cleanup() {
+    window_.reset();
+    tva_main::ReportError = savedReport_;
+    tva_main::RecomputeFields = savedRecompute_;
+  }
+
+ private:
+  std::unique_ptr<tva_main::TWdMain> window_;
+  tva_main::ErrorReport savedReport_ = nullptr;
+  tva_main::RecomputeFunction savedRecompute_ = nullptr;
+};
+
+}  // namespace tva_test
