@@ -8,7 +8,8 @@ TVA_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  python3
+  python3 binutils
+  desktop-file-utils appstream dpkg-dev
   xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
   fonts-liberation
 )

@@ -76,7 +76,9 @@ TEST(ReadAmount, ReadsOnlyTheFirst255Bytes) {
   // A separator past byte 255 is never seen.
   EXPECT_TRUE(SameBits(ReadAmount(first255), ReadFieldValue(first255 + ",5")));
   // The smallest and largest values a 255-byte text can hold stay normal.
-  EXPECT_GT(ReadAmount("." + std::string(253, '0') + "1"), 0.0);
+  std::string smallest = ".";  // built by appending: GCC 12 warns falsely on "." + std::string
+  smallest.append(253, '0').append("1");
+  EXPECT_GT(ReadAmount(smallest), 0.0);
   EXPECT_TRUE(std::isfinite(ReadAmount(std::string(255, '9'))));
 }
 
