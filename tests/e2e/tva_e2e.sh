@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Drives the real program from outside, as a user would.
+#
+#   tva_e2e.sh TVA sortie|altf4   on the X display named by TVA_E2E_DISPLAY
+#                                 (exit 77, skipped, when it is not set): finds
+#                                 the window by its title, checks where it
+#                                 opened and what it asked of the window
+#                                 manager, types an amount and a rate, reads
+#                                 the results through the clipboard, closes
+#                                 with "Sortie" or Alt+F4, expects exit code 0.
+#   tva_e2e.sh TVA nodisplay      with no display at all: one clear line and a
+#                                 non-zero exit, not Qt's abort.
+set -euo pipefail
+exe=$1
+how=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$how" = nodisplay ]; then
+  err=$(mktemp)
+  trap 'rm -f "$err"' EXIT
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" 2>"$err" >/dev/null || rc=$?
+  [ "$rc" -ne 0 ] || fail "started without a display"
+  [ "$rc" -lt 128 ] || fail "killed by signal $((rc - 128)) instead of exiting"
+  [ "$(wc -l <"$err")" -eq 1 ] || fail "expected one line, got: $(cat "$err")"
+  grep -qi display "$err" || fail "the line does not mention the display: $(cat "$err")"
+  echo "ok: $(cat "$err")"
+  exit 0
+fi
+
+if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
+  echo "TVA_E2E_DISPLAY is not set: skipped"
+  exit 77
+fi
+export DISPLAY=$TVA_E2E_DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+"$exe" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+  fail "no window titled \" TVA - v.1.7 by Marelune\""
+echo "window $wid"
+
+# Centred on the screen by integer division; without a window manager the
+# client area is exactly there.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+[ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
+[ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
+  fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+
+# The frame: moved, maximized and closed, not resized by its edges, not
+# minimized, never smaller than the form.
+motif=$(xprop -id "$wid" _MOTIF_WM_HINTS)
+[[ $motif == *"= 0x3, 0x34,"* ]] || fail "Motif hints: $motif"
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+grep -q "minimum size: 346 by 94" <<<"$hints" || fail "size hints: $hints"
+! grep -q "maximum size" <<<"$hints" || fail "a maximum size forbids maximizing: $hints"
+
+# The window takes the keyboard on its own, with the focus in TTC.
+for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+[ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
+
+copy_field() {  # Tab to the next field, which selects its text, and copy it
+  xdotool key Tab ctrl+c
+  sleep 0.2
+  timeout 5 xclip -o -selection clipboard
+}
+
+case $how in
+  sortie) ttc=120 rate=20 ht=100.000 part=20.000 ;;
+  altf4) ttc=100 rate=5,5 ht=94.787 part=5.213 ;;
+  *) fail "unknown way of closing: $how" ;;
+esac
+xdotool type --delay 30 "$ttc"
+xdotool key Return
+xdotool type --delay 30 "$rate"
+got_ht=$(copy_field)
+got_part=$(copy_field)
+[ "$got_ht" = "$ht" ] || fail "HT shows '$got_ht', expected $ht"
+[ "$got_part" = "$part" ] || fail "Part TVA shows '$got_part', expected $part"
+echo "TTC $ttc, TVA % $rate: HT $got_ht, Part TVA $got_part"
+
+case $how in
+  sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
+  altf4) xdotool key alt+F4 ;;
+esac
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running after $how"
+rc=0
+wait "$pid" || rc=$?
+trap - EXIT
+[ "$rc" -eq 0 ] || fail "exit code $rc after $how"
+echo "closed by $how, exit code 0"
