@@ -11,6 +11,7 @@ TVA_PACKAGES=(
   python3 binutils
   desktop-file-utils appstream dpkg-dev
   xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
+  libx11-dev libxdamage-dev libxtst-dev
   fonts-liberation
 )
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Starts the real calculator and the floor program (the same controls, no
+# behaviour) alternately on a private Xvfb, RUNS times each, and prints the
+# medians side by side with their ratios: time to the first painted window,
+# peak memory, and the time from a key press in TTC to the repainted outputs.
+#   bench/startup.sh [build dir] [runs]
+set -euo pipefail
+build=${1:-build/release}
+runs=${2:-30}
+tva=$build/app/tva
+floor=$build/bench/tva_floor
+probe=$build/bench/first_paint
+for f in "$tva" "$floor" "$probe"; do [ -x "$f" ] || { echo "missing $f: build the release preset first" >&2; exit 1; }; done
+
+displayfd=$(mktemp)
+results=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfd" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -f "$displayfd" "$results"' EXIT
+for _ in $(seq 50); do [ -s "$displayfd" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$displayfd")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+# In tva, TTC 12 and TVA % 20 first, so that every timed key recomputes the
+# outputs; then the cursor goes back to the end of TTC.
+for _ in $(seq "$runs"); do
+  echo "floor $("$probe" --keys 10 -- "$floor")" >>"$results"
+  echo "tva $("$probe" --keys 10 --prepare "1 2 Return 2 0 shift+Tab End" -- "$tva")" >>"$results"
+done
+
+python3 - "$results" "$runs" <<'PY'
+import re, statistics, sys
+rows = {"floor": [], "tva": []}
+for line in open(sys.argv[1]):
+    name, rest = line.split(" ", 1)
+    rows[name].append({k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", rest)})
+med = {n: {k: statistics.median(r[k] for r in rs) for k in rs[0]} for n, rs in rows.items()}
+f, t = med["floor"], med["tva"]
+print(f"{sys.argv[2]} runs each, medians        floor      tva    ratio")
+print(f"start-up to first paint (ms) {f['startup_ms']:9.1f} {t['startup_ms']:8.1f} {t['startup_ms'] / f['startup_ms']:8.2f}")
+print(f"peak memory (KiB)            {f['rss_kb']:9.0f} {t['rss_kb']:8.0f} {t['rss_kb'] / f['rss_kb']:8.2f}")
+print(f"key to repaint (ms)          {f['key_ms']:9.3f} {t['key_ms']:8.3f}   {t['key_ms'] - f['key_ms']:+.3f} ms")
+print(f"slowest key to repaint (ms)  {f['key_max_ms']:9.3f} {t['key_max_ms']:8.3f}")
+PY
