@@ -60,14 +60,28 @@ hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
 grep -q "minimum size: 346 by 94" <<<"$hints" || fail "size hints: $hints"
 ! grep -q "maximum size" <<<"$hints" || fail "a maximum size forbids maximizing: $hints"
 
+# The application icon reaches the window manager in every size Qt passes
+# on there (it leaves out those above 128 pixels).
+icon=$(xprop -id "$wid" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr -d '\n')
+[ "$icon" = "Icon (16 x 16)Icon (32 x 32)Icon (48 x 48)Icon (64 x 64)Icon (128 x 128)" ] ||
+  fail "window icons: $icon"
+
 # The window takes the keyboard on its own, with the focus in TTC.
 for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
 [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
 
-copy_field() {  # Tab to the next field, which selects its text, and copy it
+# Tab to the next field, which selects its whole text, copy it, and wait
+# for the clipboard to hold the expected text (the program copies once it
+# has worked through the keys before).
+expect_next_field() {
+  local name=$1 expected=$2 got=""
   xdotool key Tab ctrl+c
-  sleep 0.2
-  timeout 5 xclip -o -selection clipboard
+  for _ in $(seq 50); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  fail "$name shows '$got', expected $expected"
 }
 
 case $how in
@@ -78,11 +92,9 @@ esac
 xdotool type --delay 30 "$ttc"
 xdotool key Return
 xdotool type --delay 30 "$rate"
-got_ht=$(copy_field)
-got_part=$(copy_field)
-[ "$got_ht" = "$ht" ] || fail "HT shows '$got_ht', expected $ht"
-[ "$got_part" = "$part" ] || fail "Part TVA shows '$got_part', expected $part"
-echo "TTC $ttc, TVA % $rate: HT $got_ht, Part TVA $got_part"
+expect_next_field HT "$ht"
+expect_next_field "Part TVA" "$part"
+echo "TTC $ttc, TVA % $rate: HT $ht, Part TVA $part"
 
 case $how in
   sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;

@@ -1,5 +1,6 @@
 // The window as a whole: where it opens, how it looks, how it grows when
 // maximized and comes back, and the ways of closing it.
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -27,10 +28,11 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<QRect>("place");
-    QTest::newRow("Panel2") << "Panel2" << "TTC" << tva_test::kTtcBlue << QRect(6, 6, 40, 20);
-    QTest::newRow("Panel3") << "Panel3" << "TVA %" << tva_test::kTvaGreen << QRect(90, 6, 44, 20);
-    QTest::newRow("Panel4") << "Panel4" << "HT" << tva_test::kHtPink << QRect(174, 6, 40, 20);
-    QTest::newRow("Panel5") << "Panel5" << "Part TVA" << tva_test::kPartTvaYellow << QRect(258, 6, 56, 20);
+    QTest::addColumn<int>("edit");
+    QTest::newRow("Panel2") << "Panel2" << "TTC" << tva_test::kTtcBlue << QRect(6, 6, 40, 20) << 1;
+    QTest::newRow("Panel3") << "Panel3" << "TVA %" << tva_test::kTvaGreen << QRect(90, 6, 44, 20) << 2;
+    QTest::newRow("Panel4") << "Panel4" << "HT" << tva_test::kHtPink << QRect(174, 6, 40, 20) << 3;
+    QTest::newRow("Panel5") << "Panel5" << "Part TVA" << tva_test::kPartTvaYellow << QRect(258, 6, 56, 20) << 4;
   }
 
   void label_panels_show_their_field_colours() {
@@ -38,6 +40,7 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QFETCH(QString, caption);
     QFETCH(QColor, colour);
     QFETCH(QRect, place);
+    QFETCH(int, edit);
     auto* panel = Window().findChild<QLabel*>(name);
     QVERIFY(panel != nullptr);
     QCOMPARE(panel->text(), caption);
@@ -46,6 +49,11 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QCOMPARE(panel->geometry(), place);
     QCOMPARE(panel->alignment(), Qt::AlignCenter);
     QCOMPARE(panel->focusPolicy(), Qt::NoFocus);
+    // The label names its field for assistive technology.
+    QCOMPARE(panel->buddy(), Edit(edit));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Edit(edit));
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->text(QAccessible::Name), caption);
   }
 
   void mode_buttons_use_arial_8_or_its_substitute() {
