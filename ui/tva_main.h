@@ -12,10 +12,7 @@
 
 #include "calc/calc_modes.h"
 
-class QCloseEvent;
-class QColor;
 class QLineEdit;
-class QRadioButton;
 class QResizeEvent;
 class QShowEvent;
 
