@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <string>
 
 #include "app/display_check.h"
+#include "app/icon.h"
 #include "ui/tva_main.h"
 
 int main(int argc, char* argv[]) {
@@ -14,10 +14,7 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("fr.marelune.tva"));
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/%1x%1/apps/fr.marelune.tva.png").arg(size), QSize(size, size));
-  QApplication::setWindowIcon(icon);
+  QApplication::setWindowIcon(tva_app::ApplicationIcon());
 
   tva_main::TWdMain window;
   window.show();

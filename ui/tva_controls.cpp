@@ -1,5 +1,9 @@
 #include "ui/tva_controls.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -68,7 +72,34 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+namespace {
+
+// The mode buttons put their caption 3 px from the indicator, as the form
+// was measured; Qt's styles leave more and push the columns apart. A proxy
+// style rather than a style sheet, which would cost the window several
+// milliseconds at start-up.
+class ModeButtonStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_RadioButtonLabelSpacing) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+// One style for all mode buttons, owned by the application.
+QStyle* ModeButtonStyleInstance() {
+  static QPointer<ModeButtonStyle> style;
+  if (style.isNull()) {
+    style = new ModeButtonStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+}  // namespace
+
 TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {
+  setStyle(ModeButtonStyleInstance());
   UpdateTabStop(isChecked());
   connect(this, &QAbstractButton::toggled, this, &TRadioButton::UpdateTabStop);
 }
