@@ -272,21 +272,26 @@ def plain_decimal_text(mantissa: str, exponent: int) -> str:
     return text
 
 
-def compare_read(probe: str, tally: Tally, rng: random.Random, cases: int) -> None:
-    texts = [read_text(rng).encode("ascii") for _ in range(cases)]
-    answers = run_probe(probe, ["R " + t.decode("ascii") for t in texts])
+def check_doubles(tally: Tally, texts: list, answers: list, want_of, label_of) -> None:
+    """Checks the probe's bit patterns against the reference, one per text."""
     for text, got in zip(texts, answers):
-        want = ref.bits_of(ref.read_amount(text))
+        want = ref.bits_of(want_of(text))
         try:
             got_bits = int(got, 16)
         except ValueError:
             got_bits = None
-        tally.check(got_bits == want, lambda text=text, want=want, got=got: [
-            f"ReadAmount {show_bytes(text)}",
+        tally.check(got_bits == want, lambda text=text, want=want, got=got, got_bits=got_bits: [
+            label_of(text),
             f"expected {describe_double(want)}",
-            "got      " + (describe_double(int(got, 16)) if got_bits is not None else repr(got))])
+            "got      " + (describe_double(got_bits) if got_bits is not None else repr(got))])
     if len(answers) != len(texts):
         tally.check(False, lambda: [f"{len(texts)} commands, {len(answers)} answers"])
+
+
+def compare_read(probe: str, tally: Tally, rng: random.Random, cases: int) -> None:
+    texts = [read_text(rng).encode("ascii") for _ in range(cases)]
+    answers = run_probe(probe, ["R " + t.decode("ascii") for t in texts])
+    check_doubles(tally, texts, answers, ref.read_amount, lambda text: f"ReadAmount {show_bytes(text)}")
 
 
 # ---------------------------------------------------------------------------
@@ -401,18 +406,8 @@ def compare_field(probe: str, tally: Tally, rng: random.Random, cases: int) -> N
              b",", b".", b"007", b"5.", b",5", b"\xe2\x82\xac5", b"5\x00", b"\xc3\xa9"]
     texts = fixed + [field_text(rng) for _ in range(max(0, cases - len(fixed)))]
     answers = run_probe(probe, ["V " + t.hex() for t in texts])
-    for text, got in zip(texts, answers):
-        want = ref.bits_of(ref.read_field_value(text))
-        try:
-            got_bits = int(got, 16)
-        except ValueError:
-            got_bits = None
-        tally.check(got_bits == want, lambda text=text, want=want, got=got: [
-            f"field value of {show_bytes(text)} (amount text: {ref.is_amount_text(text)})",
-            f"expected {describe_double(want)}",
-            "got      " + (describe_double(int(got, 16)) if got_bits is not None else repr(got))])
-    if len(answers) != len(texts):
-        tally.check(False, lambda: [f"{len(texts)} commands, {len(answers)} answers"])
+    check_doubles(tally, texts, answers, ref.read_field_value,
+                  lambda text: f"field value of {show_bytes(text)} (amount text: {ref.is_amount_text(text)})")
 
 
 # ---------------------------------------------------------------------------
