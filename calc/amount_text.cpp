@@ -146,31 +146,33 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   for (std::uint64_t v = integer; v != 0; v /= 10) produced[static_cast<std::size_t>(n++)] = static_cast<char>(v % 10);
   std::reverse(produced.begin(), produced.begin() + n);
   digits.point = n - k_exponent;
-  // The fraction digits, two at a time from the fraction held as a 64-bit
-  // binary fraction. A pair can overshoot the literal digit-by-digit loop
-  // by one digit: past the 18th, that digit only tells whether the fraction
-  // goes on; past the end of the fraction, it is a 0, and so is stripped
-  // (the digit that uses the fraction up is never 0).
+  // The fraction digits, four at a time from the fraction held as a 64-bit
+  // binary fraction. A group can overshoot the literal digit-by-digit loop
+  // by up to three digits: past the 18th, they only tell whether the
+  // fraction goes on; past the end of the fraction, they are 0s, and so are
+  // stripped (the digit that uses the fraction up is never 0).
   assert(fraction_bits < 64);
   std::uint64_t fraction = fraction_bits == 0 ? 0 : q << (64 - fraction_bits);
   const int integer_digits = n;
   bool fraction_left = fraction != 0;
   if (n < 18 && fraction != 0) {
     while (n < 18 && fraction != 0) {
-      const uint128 product = uint128{fraction} * 100;
-      const auto pair = static_cast<unsigned>(product >> 64);
+      const uint128 product = uint128{fraction} * 10000;
+      const auto group = static_cast<unsigned>(product >> 64);
       fraction = static_cast<std::uint64_t>(product);
-      produced[static_cast<std::size_t>(n++)] = static_cast<char>(pair / 10);
-      produced[static_cast<std::size_t>(n++)] = static_cast<char>(pair % 10);
+      const unsigned high = group / 100;
+      const unsigned low = group % 100;
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(high / 10);
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(high % 10);
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(low / 10);
+      produced[static_cast<std::size_t>(n++)] = static_cast<char>(low % 10);
     }
+    fraction_left = fraction != 0;
     if (n > 18) {
-      fraction_left = fraction != 0 || produced[18] != 0;
+      for (int i = 18; i < n; ++i) fraction_left = fraction_left || produced[static_cast<std::size_t>(i)] != 0;
       n = 18;
-    } else {
-      fraction_left = fraction != 0;
-      if (!fraction_left) {
-        while (n > integer_digits && produced[static_cast<std::size_t>(n - 1)] == 0) --n;
-      }
+    } else if (!fraction_left) {
+      while (n > integer_digits && produced[static_cast<std::size_t>(n - 1)] == 0) --n;
     }
   }
 
