@@ -1,14 +1,13 @@
 #include "ui/tva_controls.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QProxyStyle>
-
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 
 namespace tva_main {
 

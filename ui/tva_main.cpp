@@ -54,8 +54,10 @@ QColor LabelColour(AmountField field) {
 constexpr std::array<AmountField, tva::kAmountFieldCount> kFields{AmountField::Ttc, AmountField::Tva,
                                                                   AmountField::Ht, AmountField::PartTva};
 
-// The background of an edit. A palette change raises no textChanged.
+// The background of an edit. A palette change raises no textChanged; most
+// keystrokes keep the field's colour, and then the palette is left alone.
 void SetColour(QLineEdit* edit, const QColor& colour) {
+  if (edit->palette().color(QPalette::Base) == colour) return;
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Base, colour);
   edit->setPalette(palette);
