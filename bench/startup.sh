@@ -14,7 +14,7 @@ for f in "$tva" "$floor" "$probe"; do [ -x "$f" ] || { echo "missing $f: build t
 
 displayfd=$(mktemp)
 results=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfd" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfd" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -f "$displayfd" "$results"' EXIT
 for _ in $(seq 50); do [ -s "$displayfd" ] && break; sleep 0.1; done

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <algorithm>
 
 namespace tva_main {
 
@@ -82,6 +83,17 @@ class ModeButtonStyle : public QProxyStyle {
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_RadioButtonLabelSpacing) return 3;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  // Indicator, spacing and caption, without the margin Qt's styles add for
+  // a focus frame: the widths the form was measured with.
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override {
+    if (type != CT_RadioButton) return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    const int indicator = pixelMetric(PM_ExclusiveIndicatorWidth, option, widget);
+    const int indicatorHeight = pixelMetric(PM_ExclusiveIndicatorHeight, option, widget);
+    const int spacing = pixelMetric(PM_RadioButtonLabelSpacing, option, widget);
+    return {indicator + spacing + contents.width(), std::max(indicatorHeight, contents.height())};
   }
 };
 
