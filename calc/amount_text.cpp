@@ -57,7 +57,8 @@ double ComposeDouble(std::uint64_t m, int e) {
 }
 
 // The significant digits of a value and the place of its decimal point:
-// the value is 0.D x 10^point. At most 20 digits are ever held.
+// the value is 0.D x 10^point. Up to 21 digits are produced before the cut
+// to 17.
 struct Digits {
   std::array<char, 24> d;  // digit values 0 to 9, not characters; len of them set
   int len = 0;
@@ -139,7 +140,7 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   const int fraction_bits = -s;
   const std::uint64_t integer = fraction_bits >= 64 ? 0 : q >> fraction_bits;
   assert(integer != 0);
-  // Produced digits go straight into D; up to 20 of them before the cut to 17.
+  // Produced digits go straight into D.
   Digits digits;
   auto& produced = digits.d;
   int n = 0;
@@ -227,18 +228,17 @@ double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero
 }
 
 // A text read by ReadPrefix, and whether its first 255 bytes are an amount
-// text and hold a separator.
+// text.
 struct PrefixRead {
   double value;
   bool amount;
-  bool has_separator;
 };
 
 // ReadAmount on the first 255 bytes of `text`, taking "," as the point too,
 // and checking on the way that those bytes are an amount text: the field
 // reading rule then needs neither a normalised copy nor a second pass.
 PrefixRead ReadPrefix(std::string_view text) {
-  constexpr PrefixRead kNotAnAmount{0.0, false, false};
+  constexpr PrefixRead kNotAnAmount{0.0, false};
   // Step 1: only the first 255 bytes count.
   const char* p = text.data();
   const char* const end = p + std::min(text.size(), kMaxAmountBytes);
@@ -282,7 +282,7 @@ PrefixRead ReadPrefix(std::string_view text) {
       return kNotAnAmount;
     }
   }
-  return {ScaleToDouble(m, x, round_digit, later_nonzero), true, after_point};
+  return {ScaleToDouble(m, x, round_digit, later_nonzero), true};
 }
 
 }  // namespace
@@ -310,14 +310,9 @@ double ReadAmount(std::string_view normalised) noexcept { return ReadPrefix(norm
 double ReadFieldValue(std::string_view text) noexcept {
   // Reading a "," as the point is reading the normalised text.
   const PrefixRead prefix = ReadPrefix(text);
-  if (!prefix.amount) return 0.0;
-  if (text.size() > kMaxAmountBytes) {
-    // The bytes past the 255th are not read, but they decide whether the
-    // whole text is an amount text.
-    const std::string_view rest = text.substr(kMaxAmountBytes);
-    if (!IsAmountText(rest)) return 0.0;
-    if (prefix.has_separator && rest.find_first_of(",.") != std::string_view::npos) return 0.0;
-  }
+  // The bytes past the 255th are not read, but they decide whether the whole
+  // text is an amount text.
+  if (!prefix.amount || (text.size() > kMaxAmountBytes && !IsAmountText(text))) return 0.0;
   return prefix.value;
 }
 
