@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
+#include "ui/line_editor.h"
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -22,8 +22,8 @@ std::unique_ptr<tva_main::TWdMain> WindowWithTtc(const QString& ttc) {
   auto window = std::make_unique<tva_main::TWdMain>();
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-  auto* ttc_edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-  auto* rate_edit = window->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+  auto* ttc_edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
+  auto* rate_edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit2"));
   QTest::keyClicks(rate_edit, QStringLiteral("20"));
   QGuiApplication::clipboard()->setText(ttc);
   QTest::keyClick(ttc_edit, Qt::Key_V, Qt::ControlModifier);
@@ -36,7 +36,7 @@ std::unique_ptr<tva_main::TWdMain> WindowWithTtc(const QString& ttc) {
 void TypeInTtc(benchmark::State& state, const QString& ttc) {
   const auto window = WindowWithTtc(ttc);
   if (window == nullptr) return state.SkipWithError("the window was never shown");
-  auto* edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  auto* edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
   if (edit->text().size() != ttc.size()) return state.SkipWithError("the paste did not land in TTC");
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -67,7 +67,7 @@ void PasteMegabyte(benchmark::State& state) {
   const QString digits(1 << 20, QLatin1Char('7'));
   const auto window = WindowWithTtc(QString());
   if (window == nullptr) return state.SkipWithError("the window was never shown");
-  auto* edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  auto* edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
   QGuiApplication::clipboard()->setText(digits);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

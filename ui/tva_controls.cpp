@@ -12,7 +12,7 @@
 
 namespace tva_main {
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget* parent) : LineEditor(parent) {}
 
 bool TEdit::event(QEvent* event) {
   // Key presses are offered to KeyDown here, before QWidget::event turns Tab
@@ -26,25 +26,26 @@ bool TEdit::event(QEvent* event) {
       return true;
     }
   }
-  return QLineEdit::event(event);
+  return LineEditor::event(event);
 }
 
 void TEdit::keyReleaseEvent(QKeyEvent* event) {
-  QLineEdit::keyReleaseEvent(event);
+  LineEditor::keyReleaseEvent(event);
   // Releasing Enter selects the field that has the focus by then, which after
   // an Enter move is the mode's second input.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) selectAll();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
+  LineEditor::focusInEvent(event);
   switch (event->reason()) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-      // Qt selects only for Tab and shortcuts, and keeps a partial selection;
-      // a field entered from the keyboard or by the program is selected whole.
+      // The edit selects only for Tab and shortcuts, and keeps a partial
+      // selection; a field entered from the keyboard or by the program is
+      // selected whole.
       selectAll();
       break;
     case Qt::MouseFocusReason:
@@ -59,12 +60,12 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   selectOnRelease_ = false;
-  QLineEdit::focusOutEvent(event);
+  LineEditor::focusOutEvent(event);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-  QLineEdit::mouseReleaseEvent(event);
-  // Qt leaves the caret where the click put it; a click that brought the
+  LineEditor::mouseReleaseEvent(event);
+  // The edit leaves the caret where the click put it; a click that brought the
   // focus selects the whole field once the left button comes up.
   if (selectOnRelease_ && event->button() == Qt::LeftButton) {
     selectOnRelease_ = false;

@@ -1,10 +1,11 @@
 // The two controls of the window whose Qt defaults differ from what the
 // calculator needs. Each override is small and says why; everything else is
-// plain QLineEdit and QRadioButton.
+// a LineEditor and a plain QRadioButton.
 #pragma once
 
-#include <QLineEdit>
 #include <QRadioButton>
+
+#include "ui/line_editor.h"
 
 class QEvent;
 class QFocusEvent;
@@ -15,7 +16,7 @@ namespace tva_main {
 
 // A single-line edit that reports keys before handling them and selects its
 // whole text the way the calculator's fields do.
-class TEdit : public QLineEdit {
+class TEdit : public LineEditor {
   Q_OBJECT
 
  public:

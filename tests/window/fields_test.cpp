@@ -91,8 +91,8 @@ class FieldsTest : public tva_test::WindowTest {
     // The last key: the outer Recompute writes HT, whose handler recomputes
     // and writes Part TVA, whose handler recomputes once more and finds
     // nothing to change. Each output changes once.
-    QSignalSpy ht(Edit(3), &QLineEdit::textChanged);
-    QSignalSpy part(Edit(4), &QLineEdit::textChanged);
+    QSignalSpy ht(Edit(3), &tva_main::LineEditor::textChanged);
+    QSignalSpy part(Edit(4), &tva_main::LineEditor::textChanged);
     g_runs = g_depth = g_maxDepth = 0;
     tva_main::RecomputeFields = &CountingRecompute;
     Type("0");
@@ -194,7 +194,7 @@ class FieldsTest : public tva_test::WindowTest {
 
     // Every text the four fields take during the switch.
     std::vector<std::unique_ptr<QSignalSpy>> written;
-    for (int n = 1; n <= 4; ++n) written.push_back(std::make_unique<QSignalSpy>(Edit(n), &QLineEdit::textChanged));
+    for (int n = 1; n <= 4; ++n) written.push_back(std::make_unique<QSignalSpy>(Edit(n), &tva_main::LineEditor::textChanged));
     if (bySpace) {
       // From Part TVA, Tab reaches the selected button; the arrows walk
       // the group without selecting, Space selects.
@@ -220,7 +220,7 @@ class FieldsTest : public tva_test::WindowTest {
 
   void clicking_the_selected_button_changes_nothing() {
     EnterRateThenTtc("120");
-    QSignalSpy changes(Edit(3), &QLineEdit::textChanged);
+    QSignalSpy changes(Edit(3), &tva_main::LineEditor::textChanged);
     Click(Mode(1));
     QCOMPARE(Mode(), 1);
     QVERIFY(Mode(1)->isChecked());
@@ -274,7 +274,7 @@ class FieldsTest : public tva_test::WindowTest {
 
   void field_access_raises_change_only_for_a_different_text() {
     tva_main::FieldModel& fields = Window().Fields();
-    QSignalSpy changes(Edit(4), &QLineEdit::textChanged);
+    QSignalSpy changes(Edit(4), &tva_main::LineEditor::textChanged);
     QVERIFY(Edit(4)->isReadOnly());
 
     fields.SetText(tva::AmountField::PartTva, "7");

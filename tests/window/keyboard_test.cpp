@@ -39,11 +39,11 @@ class KeyboardTest : public tva_test::WindowTest {
     Click(Edit(second));
     Type("42");
     Click(Edit(first));
-    QSignalSpy returnPressed(Edit(first), &QLineEdit::returnPressed);
+    QSignalSpy returnPressed(Edit(first), &tva_main::LineEditor::returnPressed);
     Key(key, modifiers);
     QCOMPARE(Focused(), Edit(second));
     QCOMPARE(Edit(second)->selectedText(), QStringLiteral("42"));
-    QCOMPARE(returnPressed.count(), 0);  // consumed before QLineEdit saw it
+    QCOMPARE(returnPressed.count(), 0);  // consumed before the edit saw it
     QCOMPARE(Mode(), mode);
   }
 
@@ -64,7 +64,7 @@ class KeyboardTest : public tva_test::WindowTest {
     Key(Qt::Key_End);  // caret at the end, nothing selected
     QVERIFY(!Edit(edit)->hasSelectedText());
     const QString texts = Texts();
-    QSignalSpy returnPressed(Edit(edit), &QLineEdit::returnPressed);
+    QSignalSpy returnPressed(Edit(edit), &tva_main::LineEditor::returnPressed);
 
     Key(Qt::Key_Return);
     QCOMPARE(Focused(), Edit(edit));
@@ -146,7 +146,7 @@ class KeyboardTest : public tva_test::WindowTest {
     Key(Qt::Key_End);
     Key(Qt::Key_Left, Qt::ShiftModifier);  // a partial selection to replace
     Click(Edit(1));
-    QLineEdit* rate = Edit(2);
+    tva_main::LineEditor* rate = Edit(2);
     if (how == "tab") {
       Key(Qt::Key_Tab);
     } else if (how == "backtab") {

@@ -1,0 +1,190 @@
+// A single-line text edit that stays quick however long its text grows.
+//
+// QLineEdit lays out its whole text again on every change: after a pasted
+// megabyte each keystroke costs a third of a second. This edit lays out only
+// the few hundred characters around the ones it shows, so a keystroke costs
+// the same on a megabyte as on an amount. It keeps QLineEdit's behaviour for
+// everything a field of the calculator offers: typing, the cursor and
+// selection keys, the mouse, undo and redo, the clipboard and the X11
+// selection, a context menu, input methods and accessibility.
+#pragma once
+
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QTextLayout;
+
+namespace tva_main {
+
+class LineEditor : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
+  Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+
+ public:
+  explicit LineEditor(QWidget* parent = nullptr);
+  ~LineEditor() override;
+
+  QString text() const { return text_; }
+  // Replaces the whole text, puts the cursor at its end and forgets the undo
+  // history. An equal text changes nothing and raises no textChanged.
+  void setText(const QString& text);
+
+  bool isReadOnly() const { return readOnly_; }
+  void setReadOnly(bool readOnly);
+
+  int cursorPosition() const { return cursor_; }
+  void setCursorPosition(int position);
+  bool hasSelectedText() const { return anchor_ != cursor_; }
+  QString selectedText() const;
+  // -1 when nothing is selected.
+  int selectionStart() const;
+  int selectionLength() const;
+  // Selects `length` characters from `start`; a negative length selects
+  // backwards, leaving the cursor at the start of the selection.
+  void setSelection(int start, int length);
+
+  bool isUndoAvailable() const { return undone_ < history_.size(); }
+  bool isRedoAvailable() const { return undone_ > 0; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // Where character boundary `position` is drawn, in widget coordinates,
+  // as a one-pixel-wide rectangle the height of a line of text.
+  QRect cursorRectAt(int position) const;
+  QRect cursorRect() const { return cursorRectAt(cursor_); }
+  // The character boundary nearest to a point in the widget.
+  int positionAt(const QPoint& point) const;
+
+ public slots:
+  void selectAll();
+  void deselect();
+  void clear();
+  // Replaces the selection (or inserts at the cursor) as typing does; can be
+  // undone. Does nothing on a read-only edit.
+  void insert(const QString& text);
+  void undo();
+  void redo();
+  void cut();
+  void copy() const;
+  void paste();
+
+ signals:
+  // Every change of the text, whether the user's or the program's.
+  void textChanged(const QString& text);
+  // Changes the user makes: typing, deletion, cut, paste, undo and redo.
+  void textEdited(const QString& text);
+  void cursorPositionChanged(int oldPosition, int newPosition);
+  void selectionChanged();
+  // Enter or Return reached the edit; it is then passed on to the parent.
+  void returnPressed();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // One user edit, as undo needs it: `removed` was replaced by `inserted`
+  // at `position`.
+  struct Change {
+    int position = 0;
+    QString removed;
+    QString inserted;
+    int cursorBefore = 0;
+    int anchorBefore = 0;
+  };
+
+  // The laid-out part of the text: characters [start, end), drawn with the
+  // layout's origin `originX` pixels right of the text area's left edge.
+  struct Window {
+    std::unique_ptr<QTextLayout> layout;
+    int start = 0;
+    int end = 0;
+    qreal originX = 0;
+  };
+
+  enum class Typing { No, Yes };
+
+  // Every edit of the text goes through here: replaces [position,
+  // position + length) by `inserted`, moves the cursor behind it, records the
+  // change for undo, and raises the signals.
+  void Replace(int position, int length, const QString& inserted, Typing typing);
+  // Replaces the text without recording anything; the caller raises signals.
+  void ApplyChange(int position, int length, const QString& inserted);
+  void RemoveSelection();
+  void EmitTextSignals(bool edited);
+  void MoveCursor(int position, bool select);
+  void UpdateAfterCursorMove(int oldCursor, int oldAnchor);
+  void SelectWordAt(int position);
+
+  bool HandleStandardKey(QKeyEvent* event);
+  bool IsTypedText(const QKeyEvent* event) const;
+
+  // Character boundaries, looked up only around the position.
+  int NextCharacter(int position) const;
+  int PreviousCharacter(int position) const;
+  int NextWordStart(int position) const;
+  int PreviousWordStart(int position) const;
+
+  QRect TextArea() const;
+  QRect LineRect() const;
+  // Lays out the characters around the cursor and scrolls so that the cursor
+  // shows, the way QLineEdit scrolls.
+  const Window& Layout() const;
+  void Invalidate();
+  qreal XOf(const Window& window, int position) const;
+
+  void SetCursorShown(bool shown);
+  void RestartBlinking();
+  void UpdateInputMethod() const;
+  void CopyToSelectionClipboard() const;
+
+  QString text_;
+  int cursor_ = 0;
+  // The other end of the selection; equal to cursor_ when there is none.
+  int anchor_ = 0;
+  bool readOnly_ = false;
+  QString preedit_;
+  int preeditCursor_ = 0;
+
+  std::vector<Change> history_;
+  // How many changes at the end of history_ are undone (and can be redone).
+  std::size_t undone_ = 0;
+  // A run of typed characters is undone as one change.
+  bool typingRun_ = false;
+
+  // Scrolling: character boundary scrollPin_ is drawn scrollX_ pixels right
+  // of the text area's left edge, until the cursor moves out of view.
+  mutable int scrollPin_ = 0;
+  mutable qreal scrollX_ = 0;
+  mutable Window window_;
+  mutable bool windowValid_ = false;
+
+  QBasicTimer blink_;
+  bool cursorShown_ = false;
+  bool selectingWithMouse_ = false;
+  // The last double click: a press soon after, near it, selects everything.
+  QPoint doubleClickPoint_;
+  qint64 doubleClickTime_ = -1;
+};
+
+}  // namespace tva_main
