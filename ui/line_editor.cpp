@@ -35,7 +35,7 @@ constexpr int kVerticalMargin = 1;
 
 // Far enough off either edge to make the scrolling rules bring the cursor in
 // from that side.
-constexpr qreal kFarAway = 1e9;
+constexpr int kFarAway = 1 << 28;
 
 // How many characters on each side of the cursor are laid out: more than fit
 // in the edit even when every character is one pixel wide.
@@ -396,8 +396,9 @@ void LineEditor::ApplyChange(int position, int length, const QString& inserted) 
   // What lies left of the change keeps its place on screen.
   if (scrollPin_ > position) {
     const Window& window = Layout();
-    scrollX_ = position >= window.start && position <= window.end ? window.originX + XOf(window, position)
-                                                                   : -kFarAway;
+    scrollX_ = position >= window.start && position <= window.end
+                   ? window.originX + qRound(XOf(window, position))
+                   : -kFarAway;
     scrollPin_ = position;
   }
   const QString removed = QAccessible::isActive() ? text_.mid(position, length) : QString();
@@ -552,7 +553,6 @@ const LineEditor::Window& LineEditor::Layout() const {
   if (windowValid_) return window_;
   const int size = static_cast<int>(text_.size());
   const QRect line = LineRect();
-  const qreal width = line.width();
   const int span = LayoutSpan(line.width());
 
   // A cursor far from the pin (Home, End, a new text) brings the view with
@@ -586,25 +586,25 @@ const LineEditor::Window& LineEditor::Layout() const {
   window.layout->endLayout();
   Q_UNUSED(textLine);
 
-  // QLineEdit's scrolling, with `hscroll` the layout x at the left edge.
-  const QFontMetrics metrics(font());
-  const int leftBearing = std::max(0, -metrics.minLeftBearing());
-  const int rightBearing = std::max(0, -metrics.minRightBearing());
-  const qreal cursorX = XOf(window, cursor_);
-  const qreal caretX =
-      preedit_.isEmpty() ? cursorX : window.layout->lineAt(0).cursorToX(cursor_ - window.start + preeditCursor_);
-  const qreal textRight = XOf(window, window.end) + 1 + leftBearing + rightBearing;
-  qreal hscroll = XOf(window, scrollPin_) - scrollX_;
-  if (window.start == 0 && window.end == size && leftBearing + textRight <= width) {
-    hscroll = -leftBearing;  // the whole text fits
+  // QLineEdit's scrolling, in whole pixels, with `hscroll` the layout x at
+  // the left edge.
+  const int lineWidth = line.width();
+  const int cursorX = qRound(XOf(window, cursor_));
+  const int caretX =
+      preedit_.isEmpty() ? cursorX
+                         : qRound(window.layout->lineAt(0).cursorToX(cursor_ - window.start + preeditCursor_));
+  const int textRight = qRound(XOf(window, window.end)) + 1;
+  int hscroll = qRound(XOf(window, scrollPin_)) - scrollX_;
+  if (window.start == 0 && window.end == size && textRight <= lineWidth) {
+    hscroll = 0;  // the whole text fits
+  } else if (caretX - hscroll >= lineWidth) {
+    hscroll = caretX - lineWidth + 1;
+  } else if (caretX - hscroll < 0) {
+    hscroll = caretX;
+  } else if (window.end == size && textRight - hscroll < lineWidth) {
+    hscroll = textRight - lineWidth + 1;  // no empty room right of the text's end
   } else {
-    if (caretX - hscroll >= width)
-      hscroll = caretX - width + 1;
-    else if (caretX - hscroll < 0)
-      hscroll = caretX;
-    else if (window.end == size && textRight - hscroll < width)
-      hscroll = textRight - width + 1;  // no empty room right of the text's end
-    hscroll = std::max(0.0, hscroll);
+    hscroll = std::max(0, hscroll);
   }
   window.originX = -hscroll;
   scrollPin_ = cursor_;
@@ -676,8 +676,9 @@ void LineEditor::paintEvent(QPaintEvent*) {
   }
   window.layout->draw(&painter, origin, selections, area);
 
-  // The caret hides while text is selected and in read-only edits.
-  if (hasFocus() && cursorShown_ && !readOnly_ && !hasSelectedText()) {
+  // Read-only edits show no caret; with text selected, the style decides.
+  const bool caretWithSelection = style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &panel, this) != 0;
+  if (hasFocus() && cursorShown_ && !readOnly_ && (!hasSelectedText() || caretWithSelection)) {
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     window.layout->drawCursor(&painter, origin, cursor_ - window.start + (preedit_.isEmpty() ? 0 : preeditCursor_),
                               cursorWidth);
@@ -977,7 +978,6 @@ void LineEditor::focusInEvent(QFocusEvent* event) {
       !hasSelectedText())
     selectAll();
   if (!readOnly_) RestartBlinking();
-  if (hasSelectedText()) SetCursorShown(false);
   update();
   QWidget::focusInEvent(event);
 }
@@ -1062,16 +1062,20 @@ void LineEditor::contextMenuEvent(QContextMenuEvent* event) {
     item->setEnabled(enabled);
     connect(item, &QAction::triggered, this, std::forward<decltype(action)>(action));
   };
+  // A read-only edit offers only what leaves its text alone.
   const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-  add(QStringLiteral("Annuler"), QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
-  add(QStringLiteral("Rétablir"), QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
-  menu.addSeparator();
-  add(QStringLiteral("Couper"), QKeySequence::Cut, editable && hasSelectedText(), [this] { cut(); });
+  if (editable) {
+    add(QStringLiteral("Annuler"), QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+    add(QStringLiteral("Rétablir"), QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
+    menu.addSeparator();
+    add(QStringLiteral("Couper"), QKeySequence::Cut, hasSelectedText(), [this] { cut(); });
+  }
   add(QStringLiteral("Copier"), QKeySequence::Copy, hasSelectedText(), [this] { copy(); });
-  add(QStringLiteral("Coller"), QKeySequence::Paste, editable && clipboard != nullptr && clipboard->hasText(),
-      [this] { paste(); });
-  add(QStringLiteral("Supprimer"), QKeySequence::UnknownKey, editable && hasSelectedText(),
-      [this] { RemoveSelection(); });
+  if (editable) {
+    add(QStringLiteral("Coller"), QKeySequence::Paste, clipboard != nullptr && clipboard->hasText(),
+        [this] { paste(); });
+    add(QStringLiteral("Supprimer"), QKeySequence::UnknownKey, hasSelectedText(), [this] { RemoveSelection(); });
+  }
   menu.addSeparator();
   add(QStringLiteral("Tout sélectionner"), QKeySequence::SelectAll,
       !text_.isEmpty() && selectionLength() != text_.size(), [this] { selectAll(); });

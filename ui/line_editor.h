@@ -119,7 +119,7 @@ class LineEditor : public QWidget {
     std::unique_ptr<QTextLayout> layout;
     int start = 0;
     int end = 0;
-    qreal originX = 0;
+    int originX = 0;
   };
 
   enum class Typing { No, Yes };
@@ -175,7 +175,7 @@ class LineEditor : public QWidget {
   // Scrolling: character boundary scrollPin_ is drawn scrollX_ pixels right
   // of the text area's left edge, until the cursor moves out of view.
   mutable int scrollPin_ = 0;
-  mutable qreal scrollX_ = 0;
+  mutable int scrollX_ = 0;
   mutable Window window_;
   mutable bool windowValid_ = false;
 
