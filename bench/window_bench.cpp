@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include "ui/line_editor.h"
 #include <QTest>
 #include <chrono>
@@ -31,13 +32,19 @@ std::unique_ptr<tva_main::TWdMain> WindowWithTtc(const QString& ttc) {
   return window;
 }
 
-// Times a digit typed at the end of TTC until the window has repainted;
-// the Backspace that restores the text is not timed.
-void TypeInTtc(benchmark::State& state, const QString& ttc) {
+enum class Where { End, Start };
+
+// Times a digit typed at the end (or the start) of TTC until the window has
+// repainted; the Backspace that restores the text is not timed.
+void TypeInTtc(benchmark::State& state, const QString& ttc, Where where = Where::End) {
   const auto window = WindowWithTtc(ttc);
   if (window == nullptr) return state.SkipWithError("the window was never shown");
   auto* edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
   if (edit->text().size() != ttc.size()) return state.SkipWithError("the paste did not land in TTC");
+  if (where == Where::Start) {
+    QTest::keyClick(edit, Qt::Key_Home);
+    window->repaint();
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     QTest::keyClick(edit, Qt::Key_1);
@@ -62,6 +69,34 @@ void MegabyteOfText(benchmark::State& state) {
   TypeInTtc(state, text.left(1 << 20));
 }
 
+// Typing before the megabyte moves all of it along.
+void DigitBeforeMegabyte(benchmark::State& state) {
+  TypeInTtc(state, QString(1 << 20, QLatin1Char('7')), Where::Start);
+}
+
+// The same keystroke in a bare edit holding a megabyte of digits: ours
+// beside Qt's QLineEdit, which lays out its whole text on every change.
+template <typename Edit>
+void BareEdit(benchmark::State& state) {
+  Edit edit;
+  edit.resize(80, 23);
+  edit.show();
+  edit.activateWindow();
+  if (!QTest::qWaitForWindowActive(&edit)) return state.SkipWithError("the edit was never shown");
+  edit.setFocus();
+  edit.setText(QString(1 << 20, QLatin1Char('7')));
+  edit.repaint();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(&edit, Qt::Key_1);
+    edit.repaint();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    edit.repaint();
+  }
+}
+
 // The paste itself, a megabyte into an empty TTC.
 void PasteMegabyte(benchmark::State& state) {
   const QString digits(1 << 20, QLatin1Char('7'));
@@ -82,7 +117,10 @@ void PasteMegabyte(benchmark::State& state) {
 BENCHMARK(ShortAmount)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PastedDigits)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MegabyteOfText)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DigitBeforeMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PasteMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareEdit<tva_main::LineEditor>)->Name("BareEdit/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareEdit<QLineEdit>)->Name("BareEdit/QLineEdit")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
