@@ -11,7 +11,9 @@
 #include "ui/line_editor.h"
 #include <QTest>
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "ui/tva_main.h"
 
@@ -76,6 +78,7 @@ void DigitBeforeMegabyte(benchmark::State& state) {
 
 // The same keystroke in a bare edit holding a megabyte of digits: ours
 // beside Qt's QLineEdit, which lays out its whole text on every change.
+// QLineEdit keeps 32767 characters unless told otherwise.
 template <typename Edit>
 void BareEdit(benchmark::State& state) {
   Edit edit;
@@ -84,7 +87,9 @@ void BareEdit(benchmark::State& state) {
   edit.activateWindow();
   if (!QTest::qWaitForWindowActive(&edit)) return state.SkipWithError("the edit was never shown");
   edit.setFocus();
+  if constexpr (std::is_same_v<Edit, QLineEdit>) edit.setMaxLength(std::numeric_limits<int>::max());
   edit.setText(QString(1 << 20, QLatin1Char('7')));
+  if (edit.text().size() != (1 << 20)) return state.SkipWithError("the edit cut the text short");
   edit.repaint();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -193,6 +197,7 @@ LineEditor::LineEditor(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::IBeamCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setBackgroundRole(QPalette::Base);
+  setAcceptDrops(true);
 }
 
 LineEditor::~LineEditor() = default;
@@ -543,6 +548,8 @@ QRect LineEditor::LineRect() const {
 
 void LineEditor::Invalidate() { windowValid_ = false; }
 
+int LineEditor::CursorWidth() const { return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this); }
+
 qreal LineEditor::XOf(const Window& window, int position) const {
   int inLayout = std::clamp(position, window.start, window.end) - window.start;
   if (!preedit_.isEmpty() && position > cursor_) inLayout += static_cast<int>(preedit_.size());
@@ -622,8 +629,7 @@ QRect LineEditor::cursorRectAt(int position) const {
     x = line.left() + window.originX + XOf(window, position);
   else
     x = position < window.start ? line.left() - kFarAway : line.right() + kFarAway;
-  const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-  return {static_cast<int>(std::floor(x)), line.top(), std::max(1, cursorWidth), line.height()};
+  return {static_cast<int>(std::floor(x)), line.top(), std::max(1, CursorWidth()), line.height()};
 }
 
 int LineEditor::positionAt(const QPoint& point) const {
@@ -679,9 +685,11 @@ void LineEditor::paintEvent(QPaintEvent*) {
   // Read-only edits show no caret; with text selected, the style decides.
   const bool caretWithSelection = style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &panel, this) != 0;
   if (hasFocus() && cursorShown_ && !readOnly_ && (!hasSelectedText() || caretWithSelection)) {
-    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     window.layout->drawCursor(&painter, origin, cursor_ - window.start + (preedit_.isEmpty() ? 0 : preeditCursor_),
-                              cursorWidth);
+                              CursorWidth());
+  }
+  if (dropPosition_ >= window.start && dropPosition_ <= window.end) {
+    window.layout->drawCursor(&painter, origin, dropPosition_ - window.start, CursorWidth());
   }
 }
 
@@ -1051,6 +1059,39 @@ void LineEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   doubleClickTime_ = static_cast<qint64>(event->timestamp());
   selectingWithMouse_ = false;
   event->accept();
+}
+
+void LineEditor::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void LineEditor::dragMoveEvent(QDragMoveEvent* event) {
+  if (readOnly_ || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const int position = positionAt(event->position().toPoint());
+  if (position != dropPosition_) {
+    dropPosition_ = position;
+    update();
+  }
+}
+
+void LineEditor::dragLeaveEvent(QDragLeaveEvent*) {
+  dropPosition_ = -1;
+  update();
+}
+
+void LineEditor::dropEvent(QDropEvent* event) {
+  dropPosition_ = -1;
+  update();
+  if (readOnly_ || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // Dropped text goes where the drop caret was, as if typed there.
+  MoveCursor(positionAt(event->position().toPoint()), false);
+  insert(event->mimeData()->text());
 }
 
 void LineEditor::contextMenuEvent(QContextMenuEvent* event) {

@@ -6,7 +6,7 @@
 // the same on a megabyte as on an amount. It keeps QLineEdit's behaviour for
 // everything a field of the calculator offers: typing, the cursor and
 // selection keys, the mouse, undo and redo, the clipboard and the X11
-// selection, a context menu, input methods and accessibility.
+// selection, dropped text, a context menu, input methods and accessibility.
 #pragma once
 
 #include <QBasicTimer>
@@ -98,6 +98,10 @@ class LineEditor : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +155,7 @@ class LineEditor : public QWidget {
   // shows, the way QLineEdit scrolls.
   const Window& Layout() const;
   void Invalidate();
+  int CursorWidth() const;
   qreal XOf(const Window& window, int position) const;
 
   void SetCursorShown(bool shown);
@@ -182,6 +187,9 @@ class LineEditor : public QWidget {
   QBasicTimer blink_;
   bool cursorShown_ = false;
   bool selectingWithMouse_ = false;
+  // Where dragged text would land, shown as a caret; -1 when nothing is
+  // dragged over the edit.
+  int dropPosition_ = -1;
   // The last double click: a press soon after, near it, selects everything.
   QPoint doubleClickPoint_;
   qint64 doubleClickTime_ = -1;
