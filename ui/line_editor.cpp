@@ -238,7 +238,7 @@ void LineEditor::setText(const QString& text) {
   preedit_.clear();
   history_.clear();
   undone_ = 0;
-  typingRun_ = false;
+  keyRun_ = Step::Own;
   // The end of the new text shows, as after QLineEdit::setText.
   scrollPin_ = cursor_;
   scrollX_ = kFarAway;
@@ -300,7 +300,7 @@ void LineEditor::setSelection(int start, int length) {
     anchor_ = start;
     cursor_ = std::max(0, start + length);
   }
-  typingRun_ = false;
+  keyRun_ = Step::Own;
   UpdateAfterCursorMove(oldCursor, oldAnchor);
 }
 
@@ -316,23 +316,24 @@ void LineEditor::deselect() {
 void LineEditor::clear() {
   // As QLineEdit::clear: an edit that can be undone.
   selectAll();
-  Replace(0, static_cast<int>(text_.size()), QString(), Typing::No);
+  Replace(0, static_cast<int>(text_.size()), QString(), Step::Own, Origin::Program);
 }
 
 void LineEditor::insert(const QString& text) {
   if (readOnly_) return;
   const int start = hasSelectedText() ? selectionStart() : cursor_;
-  Replace(start, selectionLength(), text, Typing::No);
+  Replace(start, selectionLength(), text, Step::Own);
 }
 
 void LineEditor::undo() {
   if (!isUndoAvailable()) return;
   const Change& change = history_[history_.size() - 1 - undone_];
   ++undone_;
-  typingRun_ = false;
+  keyRun_ = Step::Own;
   const int oldCursor = cursor_;
   const int oldAnchor = anchor_;
-  ApplyChange(change.position, static_cast<int>(change.inserted.size()), change.removed);
+  for (auto edit = change.edits.rbegin(); edit != change.edits.rend(); ++edit)
+    ApplyChange(edit->position, static_cast<int>(edit->inserted.size()), edit->removed);
   cursor_ = change.cursorBefore;
   anchor_ = change.anchorBefore;
   EmitTextSignals(true);
@@ -343,11 +344,13 @@ void LineEditor::redo() {
   if (!isRedoAvailable()) return;
   const Change& change = history_[history_.size() - undone_];
   --undone_;
-  typingRun_ = false;
+  keyRun_ = Step::Own;
   const int oldCursor = cursor_;
   const int oldAnchor = anchor_;
-  ApplyChange(change.position, static_cast<int>(change.removed.size()), change.inserted);
-  cursor_ = anchor_ = change.position + static_cast<int>(change.inserted.size());
+  for (const Edit& edit : change.edits)
+    ApplyChange(edit.position, static_cast<int>(edit.removed.size()), edit.inserted);
+  const Edit& last = change.edits.back();
+  cursor_ = anchor_ = last.position + static_cast<int>(last.inserted.size());
   EmitTextSignals(true);
   UpdateAfterCursorMove(oldCursor, oldAnchor);
 }
@@ -369,31 +372,31 @@ void LineEditor::paste() {
   insert(pasted);
 }
 
-void LineEditor::RemoveSelection() {
-  if (hasSelectedText()) Replace(selectionStart(), selectionLength(), QString(), Typing::No);
+void LineEditor::RemoveSelection(Step step) {
+  if (hasSelectedText()) Replace(selectionStart(), selectionLength(), QString(), step);
 }
 
-void LineEditor::Replace(int position, int length, const QString& inserted, Typing typing) {
+void LineEditor::Replace(int position, int length, const QString& inserted, Step step, Origin origin) {
   if (length == 0 && inserted.isEmpty()) return;
   const int oldCursor = cursor_;
   const int oldAnchor = anchor_;
 
-  // A new edit drops what was undone; a typed character that continues the
-  // previous typed ones joins their change, as in QLineEdit.
+  // A new edit drops what was undone.
   history_.resize(history_.size() - undone_);
   undone_ = 0;
-  Change* last = history_.empty() ? nullptr : &history_.back();
-  if (typing == Typing::Yes && typingRun_ && last != nullptr && length == 0 &&
-      last->position + last->inserted.size() == position) {
-    last->inserted += inserted;
-  } else {
-    history_.push_back({position, text_.mid(position, length), inserted, oldCursor, oldAnchor});
-  }
-  typingRun_ = typing == Typing::Yes;
+  const bool joins = step != Step::Own && step == keyRun_ && !history_.empty();
+  if (!joins) history_.push_back({{}, oldCursor, oldAnchor});
+  std::vector<Edit>& edits = history_.back().edits;
+  // Typing character after character grows one insertion.
+  if (joins && length == 0 && edits.back().position + edits.back().inserted.size() == position)
+    edits.back().inserted += inserted;
+  else
+    edits.push_back({position, text_.mid(position, length), inserted});
+  keyRun_ = step;
 
   ApplyChange(position, length, inserted);
   cursor_ = anchor_ = position + static_cast<int>(inserted.size());
-  EmitTextSignals(true);
+  EmitTextSignals(origin == Origin::User);
   UpdateAfterCursorMove(oldCursor, oldAnchor);
 }
 
@@ -436,7 +439,7 @@ void LineEditor::MoveCursor(int position, bool select) {
   const int oldAnchor = anchor_;
   cursor_ = position;
   if (!select) anchor_ = position;
-  typingRun_ = false;
+  keyRun_ = Step::Own;
   UpdateAfterCursorMove(oldCursor, oldAnchor);
 }
 
@@ -811,9 +814,9 @@ bool LineEditor::HandleStandardKey(QKeyEvent* event) {
   } else if (event == QKeySequence::Delete) {
     if (editable) {
       if (hasSelectedText())
-        RemoveSelection();
+        RemoveSelection(Step::Delete);
       else if (cursor_ < size)
-        Replace(cursor_, NextCharacter(cursor_) - cursor_, QString(), Typing::No);
+        Replace(cursor_, NextCharacter(cursor_) - cursor_, QString(), Step::Delete);
     }
   } else if (event == QKeySequence::DeleteStartOfWord) {
     if (editable) {
@@ -821,7 +824,7 @@ bool LineEditor::HandleStandardKey(QKeyEvent* event) {
         RemoveSelection();
       } else {
         const int start = PreviousWordStart(cursor_);
-        Replace(start, cursor_ - start, QString(), Typing::No);
+        Replace(start, cursor_ - start, QString(), Step::Own);
       }
     }
   } else if (event == QKeySequence::DeleteEndOfWord) {
@@ -830,7 +833,7 @@ bool LineEditor::HandleStandardKey(QKeyEvent* event) {
         RemoveSelection();
       } else {
         const int end = NextWordStart(cursor_);
-        Replace(cursor_, end - cursor_, QString(), Typing::No);
+        Replace(cursor_, end - cursor_, QString(), Step::Own);
       }
     }
   } else {
@@ -854,11 +857,12 @@ void LineEditor::keyPressEvent(QKeyEvent* event) {
     // Backspace takes one code point, so that an accent typed after its
     // letter comes off alone.
     if (!readOnly_) {
-      if (hasSelectedText())
-        RemoveSelection();
-      else if (cursor_ > 0)
-        Replace(OffSurrogatePair(text_, cursor_ - 1, -1), cursor_ - OffSurrogatePair(text_, cursor_ - 1, -1),
-                QString(), Typing::No);
+      if (hasSelectedText()) {
+        RemoveSelection(Step::Backspace);
+      } else if (cursor_ > 0) {
+        const int start = OffSurrogatePair(text_, cursor_ - 1, -1);
+        Replace(start, cursor_ - start, QString(), Step::Backspace);
+      }
     }
     event->accept();
   } else if (IsTypedText(event)) {
@@ -867,7 +871,7 @@ void LineEditor::keyPressEvent(QKeyEvent* event) {
       return;
     }
     const int start = hasSelectedText() ? selectionStart() : cursor_;
-    Replace(start, selectionLength(), event->text(), Typing::Yes);
+    Replace(start, selectionLength(), event->text(), Step::Typing);
     event->accept();
   } else {
     event->ignore();
@@ -915,7 +919,7 @@ void LineEditor::inputMethodEvent(QInputMethodEvent* event) {
       start = std::clamp(cursor_ + event->replacementStart(), 0, static_cast<int>(text_.size()));
       length = std::clamp(event->replacementLength(), 0, static_cast<int>(text_.size()) - start);
     }
-    Replace(start, length, commit, Typing::No);
+    Replace(start, length, commit, Step::Own);
   }
   preedit_ = event->preeditString();
   preeditCursor_ = static_cast<int>(preedit_.size());
@@ -1002,6 +1006,12 @@ void LineEditor::focusOutEvent(QFocusEvent* event) {
 
 void LineEditor::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton) {
+    // The X11 selection is pasted where the middle button went down.
+    MoveCursor(positionAt(point), false);
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton) {
     // A third click soon after a double click, near it, selects everything.
     if (doubleClickTime_ >= 0 &&
@@ -1038,7 +1048,7 @@ void LineEditor::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  // X11's middle click pastes the selection at the cursor.
+  // X11's middle click pastes the selection where it was pressed.
   if (event->button() == Qt::MiddleButton && !readOnly_ && QGuiApplication::clipboard()->supportsSelection()) {
     deselect();
     insert(QGuiApplication::clipboard()->text(QClipboard::Selection));

@@ -49,8 +49,9 @@ class LineEditor : public QWidget {
   // backwards, leaving the cursor at the start of the selection.
   void setSelection(int start, int length);
 
-  bool isUndoAvailable() const { return undone_ < history_.size(); }
-  bool isRedoAvailable() const { return undone_ > 0; }
+  // Neither is available in a read-only edit.
+  bool isUndoAvailable() const { return !readOnly_ && undone_ < history_.size(); }
+  bool isRedoAvailable() const { return !readOnly_ && undone_ > 0; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -107,12 +108,18 @@ class LineEditor : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // One user edit, as undo needs it: `removed` was replaced by `inserted`
-  // at `position`.
-  struct Change {
+  // One replacement in the text: `removed` gave way to `inserted` at
+  // `position`.
+  struct Edit {
     int position = 0;
     QString removed;
     QString inserted;
+  };
+
+  // What one undo takes back: the edits in the order they were made, and
+  // the cursor and selection before the first.
+  struct Change {
+    std::vector<Edit> edits;
     int cursorBefore = 0;
     int anchorBefore = 0;
   };
@@ -126,15 +133,19 @@ class LineEditor : public QWidget {
     int originX = 0;
   };
 
-  enum class Typing { No, Yes };
+  // A run of typed characters, of Backspaces or of Deletes, with no cursor
+  // move between them, is undone as one step, as in QLineEdit; any other
+  // edit is a step of its own.
+  enum class Step { Own, Typing, Backspace, Delete };
+  enum class Origin { User, Program };
 
   // Every edit of the text goes through here: replaces [position,
   // position + length) by `inserted`, moves the cursor behind it, records the
-  // change for undo, and raises the signals.
-  void Replace(int position, int length, const QString& inserted, Typing typing);
+  // change for undo, and raises the signals (textEdited for the user's).
+  void Replace(int position, int length, const QString& inserted, Step step, Origin origin = Origin::User);
   // Replaces the text without recording anything; the caller raises signals.
   void ApplyChange(int position, int length, const QString& inserted);
-  void RemoveSelection();
+  void RemoveSelection(Step step = Step::Own);
   void EmitTextSignals(bool edited);
   void MoveCursor(int position, bool select);
   void UpdateAfterCursorMove(int oldCursor, int oldAnchor);
@@ -174,8 +185,8 @@ class LineEditor : public QWidget {
   std::vector<Change> history_;
   // How many changes at the end of history_ are undone (and can be redone).
   std::size_t undone_ = 0;
-  // A run of typed characters is undone as one change.
-  bool typingRun_ = false;
+  // The run of keys the last undo step holds, which a like key joins.
+  Step keyRun_ = Step::Own;
 
   // Scrolling: character boundary scrollPin_ is drawn scrollX_ pixels right
   // of the text area's left edge, until the cursor moves out of view.
