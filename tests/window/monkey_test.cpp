@@ -1,8 +1,8 @@
 // A long random session on the real window: keys, pastes, clicks and mode
 // switches picked by a seeded generator. After every step the window must
 // be settled: each output is what the core computes from the inputs, no
-// field shows an infinity or a NaN, and the mode, the selected button and
-// the read-only fields agree.
+// field shows an infinity or a NaN, the mode, the selected button and the
+// read-only fields agree, and the caret of the field in use is in view.
 //   TVA_MONKEY_STEPS=100000 TVA_MONKEY_SEED=7 monkey_test   runs longer.
 #include <QClipboard>
 #include <QGuiApplication>
@@ -64,9 +64,10 @@ class MonkeyTest : public tva_test::WindowTest {
         Key(Qt::Key_Tab, Pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
         return QStringLiteral("tab");
       case 6: {
-        const Qt::Key arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
-        QTest::keyClick(target, arrows[Pick(4)]);
-        return QStringLiteral("arrow");
+        const Qt::Key moves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
+        const Qt::KeyboardModifiers modifiers = Pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(target, moves[Pick(6)], modifiers);
+        return QStringLiteral("move");
       }
       case 7:
         QTest::keyClick(target, Qt::Key_Space);
@@ -118,6 +119,12 @@ class MonkeyTest : public tva_test::WindowTest {
       const bool input = field == roles->firstInput || field == roles->secondInput;
       if (Edit(i + 1)->isReadOnly() == input) return QStringLiteral("Edit%1 has the wrong read-only flag").arg(i + 1);
       snapshot.texts[static_cast<std::size_t>(i)] = text.toStdString();
+    }
+    // The caret of the field being typed in stays in view, however long its
+    // text and wherever it moved.
+    if (auto* edit = qobject_cast<tva_main::LineEditor*>(QApplication::focusWidget());
+        edit != nullptr && !edit->rect().contains(edit->cursorRect())) {
+      return QStringLiteral("the caret of %1 is out of view").arg(edit->objectName());
     }
     const auto before = snapshot.texts;
     tva::Recompute(static_cast<tva::CalcMode>(mode), snapshot);
