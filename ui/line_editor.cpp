@@ -208,9 +208,7 @@ QSize LineEditor::sizeHint() const {
   const QFontMetrics metrics(font());
   const int height = std::max(metrics.height(), 14) + 2 * kVerticalMargin;
   const int width = metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin;
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  const QStyleOptionFrame option = FrameOption();
   return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
@@ -219,9 +217,7 @@ QSize LineEditor::minimumSizeHint() const {
   const QFontMetrics metrics(font());
   const int height = metrics.height() + std::max(2 * kVerticalMargin, metrics.leading());
   const int width = metrics.maxWidth();
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  const QStyleOptionFrame option = FrameOption();
   return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
@@ -531,7 +527,7 @@ void LineEditor::SelectWordAt(int position) {
 // ---------------------------------------------------------------------------
 // Layout and scrolling.
 
-QRect LineEditor::TextArea() const {
+QStyleOptionFrame LineEditor::FrameOption() const {
   QStyleOptionFrame option;
   option.initFrom(this);
   option.rect = contentsRect();
@@ -539,6 +535,12 @@ QRect LineEditor::TextArea() const {
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   if (readOnly_) option.state |= QStyle::State_ReadOnly;
+  option.features = QStyleOptionFrame::None;
+  return option;
+}
+
+QRect LineEditor::TextArea() const {
+  const QStyleOptionFrame option = FrameOption();
   return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
@@ -592,9 +594,8 @@ const LineEditor::Window& LineEditor::Layout() const {
   }
   window.layout->setCacheEnabled(true);
   window.layout->beginLayout();
-  QTextLine textLine = window.layout->createLine();
+  window.layout->createLine();
   window.layout->endLayout();
-  Q_UNUSED(textLine);
 
   // QLineEdit's scrolling, in whole pixels, with `hscroll` the layout x at
   // the left edge.
@@ -604,18 +605,20 @@ const LineEditor::Window& LineEditor::Layout() const {
       preedit_.isEmpty() ? cursorX
                          : qRound(window.layout->lineAt(0).cursorToX(cursor_ - window.start + preeditCursor_));
   const int textRight = qRound(XOf(window, window.end)) + 1;
+  const bool fits = window.start == 0 && window.end == size && textRight <= lineWidth;
   int hscroll = qRound(XOf(window, scrollPin_)) - scrollX_;
-  if (window.start == 0 && window.end == size && textRight <= lineWidth) {
-    hscroll = 0;  // the whole text fits
+  if (fits) {
+    hscroll = 0;
   } else if (caretX - hscroll >= lineWidth) {
     hscroll = caretX - lineWidth + 1;
   } else if (caretX - hscroll < 0) {
     hscroll = caretX;
   } else if (window.end == size && textRight - hscroll < lineWidth) {
     hscroll = textRight - lineWidth + 1;  // no empty room right of the text's end
-  } else {
-    hscroll = std::max(0, hscroll);
   }
+  // A text wider than the edit never shows blank room left of its start (or
+  // of the laid-out part), even when the view came from far away.
+  if (!fits) hscroll = std::max(0, hscroll);
   window.originX = -hscroll;
   scrollPin_ = cursor_;
   scrollX_ = cursorX - hscroll;
@@ -650,14 +653,7 @@ int LineEditor::positionAt(const QPoint& point) const {
 
 void LineEditor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QStyleOptionFrame panel;
-  panel.initFrom(this);
-  panel.rect = contentsRect();
-  panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-  panel.midLineWidth = 0;
-  panel.state |= QStyle::State_Sunken;
-  if (readOnly_) panel.state |= QStyle::State_ReadOnly;
-  panel.features = QStyleOptionFrame::None;
+  const QStyleOptionFrame panel = FrameOption();
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
   const QRect area = TextArea();

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QStyleOptionFrame;
 class QTextLayout;
 
 namespace tva_main {
@@ -160,6 +161,7 @@ class LineEditor : public QWidget {
   int NextWordStart(int position) const;
   int PreviousWordStart(int position) const;
 
+  QStyleOptionFrame FrameOption() const;
   QRect TextArea() const;
   QRect LineRect() const;
   // Lays out the characters around the cursor and scrolls so that the cursor

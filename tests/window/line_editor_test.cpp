@@ -1055,6 +1055,48 @@ class LineEditorTest : public QObject {
     QVERIFY(end != home);
   }
 
+  // --- Drawing ----------------------------------------------------------
+
+  // Without the focus, the edit draws pixel for pixel what QLineEdit draws
+  // at a field's size: frame, background, text and where it is scrolled to.
+  void draws_as_qlineedit_does_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("readOnly");
+    const QString digits = QStringLiteral("123456789012345678901234567890");
+    QTest::newRow("empty") << QString() << 0 << false;
+    QTest::newRow("amount") << QStringLiteral("100.000") << 7 << false;
+    QTest::newRow("read-only") << QStringLiteral("20.000") << 6 << true;
+    QTest::newRow("long, at its end") << digits << 30 << false;
+    QTest::newRow("long, at its start") << digits << 0 << false;
+    QTest::newRow("long, in the middle") << digits << 17 << false;
+    QTest::newRow("words and a euro sign") << QStringLiteral("Prix: 12,50 € TTC") << 17 << false;
+  }
+
+  void draws_as_qlineedit_does() {
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(bool, readOnly);
+    QPalette colours = reference_->palette();
+    colours.setColor(QPalette::Base, QColor(147, 201, 255));
+    for (QWidget* edit : {static_cast<QWidget*>(reference_), static_cast<QWidget*>(editor_)}) {
+      edit->setFixedSize(80, 23);
+      edit->setPalette(colours);
+    }
+    before_->setFocus();
+    reference_->setText(text);
+    editor_->setText(text);
+    reference_->setReadOnly(readOnly);
+    editor_->setReadOnly(readOnly);
+    // From the end to the cursor, as a user scrolls back by moving it.
+    reference_->setCursorPosition(cursor);
+    editor_->setCursorPosition(cursor);
+    const QImage want = reference_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage got = editor_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY2(got == want, "the two edits draw differently");
+  }
+
   // --- Accessibility ----------------------------------------------------
 
   void accessible_text_cursor_and_selection() {
