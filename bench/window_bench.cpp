@@ -34,10 +34,24 @@ std::unique_ptr<tva_main::TWdMain> WindowWithTtc(const QString& ttc) {
   return window;
 }
 
+// Times a digit typed into `edit` until `shown` has repainted; the
+// Backspace that takes it back is not timed.
+void TimeDigits(benchmark::State& state, QWidget* edit, QWidget* shown) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(edit, Qt::Key_1);
+    shown->repaint();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    shown->repaint();
+  }
+}
+
 enum class Where { End, Start };
 
-// Times a digit typed at the end (or the start) of TTC until the window has
-// repainted; the Backspace that restores the text is not timed.
+// A digit typed at the end (or the start) of TTC, through the window's
+// repaint.
 void TypeInTtc(benchmark::State& state, const QString& ttc, Where where = Where::End) {
   const auto window = WindowWithTtc(ttc);
   if (window == nullptr) return state.SkipWithError("the window was never shown");
@@ -47,15 +61,7 @@ void TypeInTtc(benchmark::State& state, const QString& ttc, Where where = Where:
     QTest::keyClick(edit, Qt::Key_Home);
     window->repaint();
   }
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    QTest::keyClick(edit, Qt::Key_1);
-    window->repaint();
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    window->repaint();
-  }
+  TimeDigits(state, edit, window.get());
 }
 
 void ShortAmount(benchmark::State& state) { TypeInTtc(state, QStringLiteral("120")); }
@@ -91,15 +97,7 @@ void BareEdit(benchmark::State& state) {
   edit.setText(QString(1 << 20, QLatin1Char('7')));
   if (edit.text().size() != (1 << 20)) return state.SkipWithError("the edit cut the text short");
   edit.repaint();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    QTest::keyClick(&edit, Qt::Key_1);
-    edit.repaint();
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    QTest::keyClick(&edit, Qt::Key_Backspace);
-    edit.repaint();
-  }
+  TimeDigits(state, &edit, &edit);
 }
 
 // The paste itself, a megabyte into an empty TTC.

@@ -443,9 +443,9 @@ void LineEditor::UpdateAfterCursorMove(int oldCursor, int oldAnchor) {
   const int size = static_cast<int>(text_.size());
   cursor_ = std::clamp(cursor_, 0, size);
   anchor_ = std::clamp(anchor_, 0, size);
-  const bool selectionMoved = (oldAnchor != oldCursor || anchor_ != cursor_) &&
-                              (std::min(oldCursor, oldAnchor) != std::min(cursor_, anchor_) ||
-                               std::max(oldCursor, oldAnchor) != std::max(cursor_, anchor_));
+  // Any two empty selections are the same: none.
+  const auto range = [](int a, int b) { return a == b ? std::pair(0, 0) : std::pair(std::min(a, b), std::max(a, b)); };
+  const bool selectionMoved = range(oldCursor, oldAnchor) != range(cursor_, anchor_);
   if (oldCursor == cursor_ && !selectionMoved) return;
   Invalidate();
   update();
@@ -551,9 +551,13 @@ QRect LineEditor::LineRect() const {
   return {area.x() + kHorizontalMargin, top, area.width() - 2 * kHorizontalMargin, metrics.height()};
 }
 
-void LineEditor::Invalidate() { windowValid_ = false; }
+void LineEditor::Invalidate() { window_.layout.reset(); }
 
 int LineEditor::CursorWidth() const { return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this); }
+
+int LineEditor::CaretInLayout(const Window& window) const {
+  return cursor_ - window.start + (preedit_.isEmpty() ? 0 : preeditCursor_);
+}
 
 qreal LineEditor::XOf(const Window& window, int position) const {
   int inLayout = std::clamp(position, window.start, window.end) - window.start;
@@ -562,7 +566,7 @@ qreal LineEditor::XOf(const Window& window, int position) const {
 }
 
 const LineEditor::Window& LineEditor::Layout() const {
-  if (windowValid_) return window_;
+  if (window_.layout != nullptr) return window_;
   const int size = static_cast<int>(text_.size());
   const QRect line = LineRect();
   const int span = LayoutSpan(line.width());
@@ -601,9 +605,7 @@ const LineEditor::Window& LineEditor::Layout() const {
   // the left edge.
   const int lineWidth = line.width();
   const int cursorX = qRound(XOf(window, cursor_));
-  const int caretX =
-      preedit_.isEmpty() ? cursorX
-                         : qRound(window.layout->lineAt(0).cursorToX(cursor_ - window.start + preeditCursor_));
+  const int caretX = qRound(window.layout->lineAt(0).cursorToX(CaretInLayout(window)));
   const int textRight = qRound(XOf(window, window.end)) + 1;
   const bool fits = window.start == 0 && window.end == size && textRight <= lineWidth;
   int hscroll = qRound(XOf(window, scrollPin_)) - scrollX_;
@@ -622,7 +624,6 @@ const LineEditor::Window& LineEditor::Layout() const {
   window.originX = -hscroll;
   scrollPin_ = cursor_;
   scrollX_ = cursorX - hscroll;
-  windowValid_ = true;
   return window;
 }
 
@@ -684,33 +685,27 @@ void LineEditor::paintEvent(QPaintEvent*) {
   // Read-only edits show no caret; with text selected, the style decides.
   const bool caretWithSelection = style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &panel, this) != 0;
   if (hasFocus() && cursorShown_ && !readOnly_ && (!hasSelectedText() || caretWithSelection)) {
-    window.layout->drawCursor(&painter, origin, cursor_ - window.start + (preedit_.isEmpty() ? 0 : preeditCursor_),
-                              CursorWidth());
+    window.layout->drawCursor(&painter, origin, CaretInLayout(window), CursorWidth());
   }
   if (dropPosition_ >= window.start && dropPosition_ <= window.end) {
     window.layout->drawCursor(&painter, origin, dropPosition_ - window.start, CursorWidth());
   }
 }
 
-void LineEditor::SetCursorShown(bool shown) {
-  if (cursorShown_ == shown) return;
-  cursorShown_ = shown;
-  update(cursorRect().adjusted(-2, 0, 2, 0));
-}
-
+// Shows the caret at once and blinks it from now on; the callers repaint.
 void LineEditor::RestartBlinking() {
   const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
   if (flashTime >= 2 && !readOnly_)
     blink_.start(flashTime / 2, this);
   else
     blink_.stop();
-  cursorShown_ = false;
-  SetCursorShown(true);
+  cursorShown_ = true;
 }
 
 void LineEditor::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blink_.timerId()) {
-    SetCursorShown(!cursorShown_);
+    cursorShown_ = !cursorShown_;
+    update(cursorRect().adjusted(-2, 0, 2, 0));
     return;
   }
   QWidget::timerEvent(event);
@@ -758,84 +753,64 @@ bool LineEditor::IsTypedText(const QKeyEvent* event) const {
          (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
-bool LineEditor::HandleStandardKey(QKeyEvent* event) {
-  const int size = static_cast<int>(text_.size());
-  const bool editable = !readOnly_;
-  if (event == QKeySequence::Undo) {
-    if (editable) undo();
-  } else if (event == QKeySequence::Redo) {
-    if (editable) redo();
-  } else if (event == QKeySequence::SelectAll) {
-    selectAll();
-  } else if (event == QKeySequence::Copy) {
-    copy();
-  } else if (event == QKeySequence::Paste) {
-    if (editable) paste();
-  } else if (event == QKeySequence::Cut) {
-    if (editable) cut();
-  } else if (event == QKeySequence::DeleteEndOfLine) {
-    if (editable) {
-      setSelection(cursor_, size - cursor_);
-      cut();
-    }
-  } else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::MoveToStartOfBlock ||
-             event == QKeySequence::MoveToStartOfDocument) {
-    MoveCursor(0, false);
-  } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock ||
-             event == QKeySequence::MoveToEndOfDocument) {
-    MoveCursor(size, false);
-  } else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock ||
-             event == QKeySequence::SelectStartOfDocument) {
-    MoveCursor(0, true);
-  } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
-             event == QKeySequence::SelectEndOfDocument) {
-    MoveCursor(size, true);
-  } else if (event == QKeySequence::MoveToNextChar) {
-    // With a selection, Right goes to its end rather than one further.
-    MoveCursor(hasSelectedText() ? std::max(cursor_, anchor_) : NextCharacter(cursor_), false);
-  } else if (event == QKeySequence::MoveToPreviousChar) {
-    MoveCursor(hasSelectedText() ? std::min(cursor_, anchor_) : PreviousCharacter(cursor_), false);
-  } else if (event == QKeySequence::SelectNextChar) {
-    MoveCursor(NextCharacter(cursor_), true);
-  } else if (event == QKeySequence::SelectPreviousChar) {
-    MoveCursor(PreviousCharacter(cursor_), true);
-  } else if (event == QKeySequence::MoveToNextWord) {
-    MoveCursor(NextWordStart(cursor_), false);
-  } else if (event == QKeySequence::MoveToPreviousWord) {
-    MoveCursor(PreviousWordStart(cursor_), false);
-  } else if (event == QKeySequence::SelectNextWord) {
-    MoveCursor(NextWordStart(cursor_), true);
-  } else if (event == QKeySequence::SelectPreviousWord) {
-    MoveCursor(PreviousWordStart(cursor_), true);
-  } else if (event == QKeySequence::Delete) {
-    if (editable) {
-      if (hasSelectedText())
-        RemoveSelection(Step::Delete);
-      else if (cursor_ < size)
-        Replace(cursor_, NextCharacter(cursor_) - cursor_, QString(), Step::Delete);
-    }
-  } else if (event == QKeySequence::DeleteStartOfWord) {
-    if (editable) {
-      if (hasSelectedText()) {
-        RemoveSelection();
-      } else {
-        const int start = PreviousWordStart(cursor_);
-        Replace(start, cursor_ - start, QString(), Step::Own);
-      }
-    }
-  } else if (event == QKeySequence::DeleteEndOfWord) {
-    if (editable) {
-      if (hasSelectedText()) {
-        RemoveSelection();
-      } else {
-        const int end = NextWordStart(cursor_);
-        Replace(cursor_, end - cursor_, QString(), Step::Own);
-      }
-    }
-  } else {
-    return false;
+void LineEditor::DeleteTo(int position, Step step) {
+  if (readOnly_) return;
+  if (hasSelectedText())
+    RemoveSelection(step);
+  else
+    Replace(std::min(cursor_, position), std::abs(cursor_ - position), QString(), step);
+}
+
+LineEditor::KeyAction LineEditor::ActionFor(const QKeyEvent* event) {
+  using Key = QKeySequence;
+  static const std::pair<Key::StandardKey, KeyAction> kActions[] = {
+      {Key::Undo, [](LineEditor& e) { e.undo(); }},
+      {Key::Redo, [](LineEditor& e) { e.redo(); }},
+      {Key::SelectAll, [](LineEditor& e) { e.selectAll(); }},
+      {Key::Copy, [](LineEditor& e) { e.copy(); }},
+      {Key::Paste, [](LineEditor& e) { e.paste(); }},
+      {Key::Cut, [](LineEditor& e) { e.cut(); }},
+      {Key::DeleteEndOfLine,
+       [](LineEditor& e) {
+         if (e.readOnly_) return;
+         e.setSelection(e.cursor_, static_cast<int>(e.text_.size()) - e.cursor_);
+         e.cut();
+       }},
+      {Key::MoveToStartOfLine, [](LineEditor& e) { e.MoveCursor(0, false); }},
+      {Key::MoveToStartOfBlock, [](LineEditor& e) { e.MoveCursor(0, false); }},
+      {Key::MoveToStartOfDocument, [](LineEditor& e) { e.MoveCursor(0, false); }},
+      {Key::MoveToEndOfLine, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), false); }},
+      {Key::MoveToEndOfBlock, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), false); }},
+      {Key::MoveToEndOfDocument, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), false); }},
+      {Key::SelectStartOfLine, [](LineEditor& e) { e.MoveCursor(0, true); }},
+      {Key::SelectStartOfBlock, [](LineEditor& e) { e.MoveCursor(0, true); }},
+      {Key::SelectStartOfDocument, [](LineEditor& e) { e.MoveCursor(0, true); }},
+      {Key::SelectEndOfLine, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), true); }},
+      {Key::SelectEndOfBlock, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), true); }},
+      {Key::SelectEndOfDocument, [](LineEditor& e) { e.MoveCursor(static_cast<int>(e.text_.size()), true); }},
+      // With a selection, Right goes to its end rather than one further.
+      {Key::MoveToNextChar,
+       [](LineEditor& e) {
+         e.MoveCursor(e.hasSelectedText() ? std::max(e.cursor_, e.anchor_) : e.NextCharacter(e.cursor_), false);
+       }},
+      {Key::MoveToPreviousChar,
+       [](LineEditor& e) {
+         e.MoveCursor(e.hasSelectedText() ? std::min(e.cursor_, e.anchor_) : e.PreviousCharacter(e.cursor_), false);
+       }},
+      {Key::SelectNextChar, [](LineEditor& e) { e.MoveCursor(e.NextCharacter(e.cursor_), true); }},
+      {Key::SelectPreviousChar, [](LineEditor& e) { e.MoveCursor(e.PreviousCharacter(e.cursor_), true); }},
+      {Key::MoveToNextWord, [](LineEditor& e) { e.MoveCursor(e.NextWordStart(e.cursor_), false); }},
+      {Key::MoveToPreviousWord, [](LineEditor& e) { e.MoveCursor(e.PreviousWordStart(e.cursor_), false); }},
+      {Key::SelectNextWord, [](LineEditor& e) { e.MoveCursor(e.NextWordStart(e.cursor_), true); }},
+      {Key::SelectPreviousWord, [](LineEditor& e) { e.MoveCursor(e.PreviousWordStart(e.cursor_), true); }},
+      {Key::Delete, [](LineEditor& e) { e.DeleteTo(e.NextCharacter(e.cursor_), Step::Delete); }},
+      {Key::DeleteStartOfWord, [](LineEditor& e) { e.DeleteTo(e.PreviousWordStart(e.cursor_), Step::Own); }},
+      {Key::DeleteEndOfWord, [](LineEditor& e) { e.DeleteTo(e.NextWordStart(e.cursor_), Step::Own); }},
+  };
+  for (const auto& [key, action] : kActions) {
+    if (event->matches(key)) return action;
   }
-  return true;
+  return nullptr;
 }
 
 void LineEditor::keyPressEvent(QKeyEvent* event) {
@@ -846,20 +821,14 @@ void LineEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const bool selectedBefore = hasSelectedText();
-  if (HandleStandardKey(event)) {
+  if (const KeyAction action = ActionFor(event)) {
+    action(*this);
     event->accept();
   } else if (event->key() == Qt::Key_Backspace &&
              !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
     // Backspace takes one code point, so that an accent typed after its
     // letter comes off alone.
-    if (!readOnly_) {
-      if (hasSelectedText()) {
-        RemoveSelection(Step::Backspace);
-      } else if (cursor_ > 0) {
-        const int start = OffSurrogatePair(text_, cursor_ - 1, -1);
-        Replace(start, cursor_ - start, QString(), Step::Backspace);
-      }
-    }
+    DeleteTo(cursor_ > 0 ? OffSurrogatePair(text_, cursor_ - 1, -1) : 0, Step::Backspace);
     event->accept();
   } else if (IsTypedText(event)) {
     if (readOnly_) {
@@ -881,17 +850,7 @@ bool LineEditor::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // Keys the edit acts on are not taken by the window's shortcuts.
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key == QKeySequence::Copy || key == QKeySequence::Paste || key == QKeySequence::Cut ||
-        key == QKeySequence::Undo || key == QKeySequence::Redo || key == QKeySequence::SelectAll ||
-        key == QKeySequence::Delete || key == QKeySequence::DeleteStartOfWord ||
-        key == QKeySequence::DeleteEndOfWord || key == QKeySequence::DeleteEndOfLine ||
-        key == QKeySequence::MoveToNextChar || key == QKeySequence::MoveToPreviousChar ||
-        key == QKeySequence::SelectNextChar || key == QKeySequence::SelectPreviousChar ||
-        key == QKeySequence::MoveToNextWord || key == QKeySequence::MoveToPreviousWord ||
-        key == QKeySequence::SelectNextWord || key == QKeySequence::SelectPreviousWord ||
-        key == QKeySequence::MoveToStartOfLine || key == QKeySequence::MoveToEndOfLine ||
-        key == QKeySequence::SelectStartOfLine || key == QKeySequence::SelectEndOfLine ||
-        (IsTypedText(key) && !readOnly_)) {
+    if (ActionFor(key) != nullptr || (IsTypedText(key) && !readOnly_)) {
       key->accept();
       return true;
     }

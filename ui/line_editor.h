@@ -126,7 +126,8 @@ class LineEditor : public QWidget {
   };
 
   // The laid-out part of the text: characters [start, end), drawn with the
-  // layout's origin `originX` pixels right of the text area's left edge.
+  // layout's origin `originX` pixels right of the text area's left edge. No
+  // layout: the text, the cursor or the size changed since.
   struct Window {
     std::unique_ptr<QTextLayout> layout;
     int start = 0;
@@ -152,7 +153,13 @@ class LineEditor : public QWidget {
   void UpdateAfterCursorMove(int oldCursor, int oldAnchor);
   void SelectWordAt(int position);
 
-  bool HandleStandardKey(QKeyEvent* event);
+  // Deletes the selection, or else from the cursor to `position`; nothing
+  // in a read-only edit.
+  void DeleteTo(int position, Step step);
+  // What the edit does for one of the platform's standard keys (undo, copy,
+  // moves, deletions...), or null when the key is none of them.
+  using KeyAction = void (*)(LineEditor&);
+  static KeyAction ActionFor(const QKeyEvent* event);
   bool IsTypedText(const QKeyEvent* event) const;
 
   // Character boundaries, looked up only around the position.
@@ -170,8 +177,9 @@ class LineEditor : public QWidget {
   void Invalidate();
   int CursorWidth() const;
   qreal XOf(const Window& window, int position) const;
+  // The caret's place in the layout: after the cursor's part of any preedit.
+  int CaretInLayout(const Window& window) const;
 
-  void SetCursorShown(bool shown);
   void RestartBlinking();
   void UpdateInputMethod() const;
   void CopyToSelectionClipboard() const;
@@ -195,7 +203,6 @@ class LineEditor : public QWidget {
   mutable int scrollPin_ = 0;
   mutable int scrollX_ = 0;
   mutable Window window_;
-  mutable bool windowValid_ = false;
 
   QBasicTimer blink_;
   bool cursorShown_ = false;
