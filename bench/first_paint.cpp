@@ -36,10 +36,35 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The program under measurement, once started: a failure ends it too, so
+// that nothing is left holding the display or the caller's output.
+pid_t g_child = 0;
+int g_damage_error_base = 0;
+
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "first_paint: %s\n", what);
+  if (g_child > 0) {
+    kill(g_child, SIGTERM);
+    waitpid(g_child, nullptr, 0);
+  }
   std::exit(2);
 }
+
+// Xlib's own handlers print and exit, leaving the program running. A window
+// the program creates may be gone before we watch it, which is no fault;
+// any other error ends the measurement.
+int OnXError(Display* dpy, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+      error->error_code == g_damage_error_base + BadDamage)
+    return 0;
+  char text[256];
+  XGetErrorText(dpy, error->error_code, text, sizeof text);
+  char what[400];
+  std::snprintf(what, sizeof what, "X error %s (request %d.%d)", text, error->request_code, error->minor_code);
+  Fail(what);
+}
+
+int OnXIOError(Display*) { Fail("lost the connection to the X display"); }
 
 struct Display_ {
   Display* dpy;
@@ -131,6 +156,9 @@ int main(int argc, char** argv) {
   int damage_error = 0;
   int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
   if (!XDamageQueryExtension(x.dpy, &x.damage_event_base, &damage_error)) Fail("no DAMAGE extension");
+  g_damage_error_base = damage_error;
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
   if (!XTestQueryExtension(x.dpy, &xtest_event, &xtest_error, &major, &minor)) Fail("no XTEST extension");
   XSelectInput(x.dpy, DefaultRootWindow(x.dpy), SubstructureNotifyMask);
   XSync(x.dpy, False);
@@ -138,9 +166,14 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    // The program writes to our stderr, never into our one line of output,
+    // which a caller reads to its end.
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     execvp(argv[first], argv + first);
     _exit(127);
   }
+  if (child < 0) Fail("cannot start the program");
+  g_child = child;
   std::vector<Damage> damages;
   if (!WaitForDamage(x, damages, start + std::chrono::seconds(20))) Fail("the window was never painted");
   const double startup_ms = MillisecondsSince(start);
@@ -166,6 +199,7 @@ int main(int argc, char** argv) {
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
+  g_child = 0;
 
   std::sort(key_ms.begin(), key_ms.end());
   const double key_median = key_ms.empty() ? 0 : key_ms[key_ms.size() / 2];

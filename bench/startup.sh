@@ -22,9 +22,16 @@ export DISPLAY=":$(head -n1 "$displayfd")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$
 
 # In tva, TTC 12 and TVA % 20 first, so that every timed key recomputes the
 # outputs; then the cursor goes back to the end of TTC.
+# A probe that fails has said why on stderr; the measurement stops there.
+measure() {
+  local name=$1 line
+  shift
+  line=$("$probe" --keys 10 "$@") || { echo "startup.sh: stopped, first_paint failed on $name" >&2; exit 1; }
+  echo "$name $line" >>"$results"
+}
 for _ in $(seq "$runs"); do
-  echo "floor $("$probe" --keys 10 -- "$floor")" >>"$results"
-  echo "tva $("$probe" --keys 10 --prepare "1 2 Return 2 0 shift+Tab End" -- "$tva")" >>"$results"
+  measure floor -- "$floor"
+  measure tva --prepare "1 2 Return 2 0 shift+Tab End" -- "$tva"
 done
 
 python3 - "$results" "$runs" <<'PY'

@@ -1,19 +1,18 @@
 // The real window under abuse: the time to handle a keystroke in TTC, with
-// its recomputation and repaint, when TTC already holds a pasted megabyte
-// (of digits, or of anything else), beside the same keystroke on a short
-// amount. A keystroke is handled in time when it takes under one frame
-// (16 ms at 60 Hz). Runs on Qt's offscreen platform unless one is set.
+// its recomputation and repaint, when TTC already holds a long paste (255
+// and 32767 characters, and a megabyte of digits or of anything else),
+// beside the same keystroke on a short amount. A keystroke is handled in
+// time when it takes under one frame (16 ms at 60 Hz) up to 32767
+// characters; past that the field must only stay correct. Runs on Qt's
+// offscreen platform unless one is set.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include "ui/line_editor.h"
 #include <QTest>
 #include <chrono>
-#include <limits>
 #include <memory>
-#include <type_traits>
 
 #include "ui/tva_main.h"
 
@@ -25,8 +24,8 @@ std::unique_ptr<tva_main::TWdMain> WindowWithTtc(const QString& ttc) {
   auto window = std::make_unique<tva_main::TWdMain>();
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-  auto* ttc_edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
-  auto* rate_edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit2"));
+  auto* ttc_edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  auto* rate_edit = window->findChild<QLineEdit*>(QStringLiteral("Edit2"));
   QTest::keyClicks(rate_edit, QStringLiteral("20"));
   QGuiApplication::clipboard()->setText(ttc);
   QTest::keyClick(ttc_edit, Qt::Key_V, Qt::ControlModifier);
@@ -55,7 +54,7 @@ enum class Where { End, Start };
 void TypeInTtc(benchmark::State& state, const QString& ttc, Where where = Where::End) {
   const auto window = WindowWithTtc(ttc);
   if (window == nullptr) return state.SkipWithError("the window was never shown");
-  auto* edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
+  auto* edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
   if (edit->text().size() != ttc.size()) return state.SkipWithError("the paste did not land in TTC");
   if (where == Where::Start) {
     QTest::keyClick(edit, Qt::Key_Home);
@@ -82,30 +81,12 @@ void DigitBeforeMegabyte(benchmark::State& state) {
   TypeInTtc(state, QString(1 << 20, QLatin1Char('7')), Where::Start);
 }
 
-// The same keystroke in a bare edit holding a megabyte of digits: ours
-// beside Qt's QLineEdit, which lays out its whole text on every change.
-// QLineEdit keeps 32767 characters unless told otherwise.
-template <typename Edit>
-void BareEdit(benchmark::State& state) {
-  Edit edit;
-  edit.resize(80, 23);
-  edit.show();
-  edit.activateWindow();
-  if (!QTest::qWaitForWindowActive(&edit)) return state.SkipWithError("the edit was never shown");
-  edit.setFocus();
-  if constexpr (std::is_same_v<Edit, QLineEdit>) edit.setMaxLength(std::numeric_limits<int>::max());
-  edit.setText(QString(1 << 20, QLatin1Char('7')));
-  if (edit.text().size() != (1 << 20)) return state.SkipWithError("the edit cut the text short");
-  edit.repaint();
-  TimeDigits(state, &edit, &edit);
-}
-
 // The paste itself, a megabyte into an empty TTC.
 void PasteMegabyte(benchmark::State& state) {
   const QString digits(1 << 20, QLatin1Char('7'));
   const auto window = WindowWithTtc(QString());
   if (window == nullptr) return state.SkipWithError("the window was never shown");
-  auto* edit = window->findChild<tva_main::LineEditor*>(QStringLiteral("Edit1"));
+  auto* edit = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
   QGuiApplication::clipboard()->setText(digits);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -118,12 +99,10 @@ void PasteMegabyte(benchmark::State& state) {
 }
 
 BENCHMARK(ShortAmount)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PastedDigits)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PastedDigits)->Arg(255)->Arg(32767)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MegabyteOfText)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DigitBeforeMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PasteMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BareEdit<tva_main::LineEditor>)->Name("BareEdit/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BareEdit<QLineEdit>)->Name("BareEdit/QLineEdit")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 # Everything the project builds, tests and measures with, from Debian packages.
 TVA_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
   python3 binutils

@@ -1,10 +1,16 @@
 #include "ui/tva_controls.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QList>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
@@ -12,7 +18,29 @@
 
 namespace tva_main {
 
-TEdit::TEdit(QWidget* parent) : LineEditor(parent) {}
+QString FirstLine(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    switch (text[i].unicode()) {
+      case u'\n':
+      case u'\r':
+      case u'\u2028':  // line separator
+      case u'\u2029':  // paragraph separator
+        return text.left(i);
+      default:
+        break;
+    }
+  }
+  return text;
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::PasteFirstLine(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
+  // As QLineEdit's own paste: an empty clipboard still removes a selection.
+  if (!line.isEmpty() || hasSelectedText()) insert(line);
+}
 
 bool TEdit::event(QEvent* event) {
   // Key presses are offered to KeyDown here, before QWidget::event turns Tab
@@ -26,26 +54,72 @@ bool TEdit::event(QEvent* event) {
       return true;
     }
   }
-  return LineEditor::event(event);
+  return QLineEdit::event(event);
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  // QLineEdit pastes every line and hides the line breaks, so a copied cell
+  // would read "120" and not be an amount. The paste keys (Ctrl+V,
+  // Shift+Insert, and where there is a selection Ctrl+Shift+Insert for it)
+  // paste its first line instead.
+  if (event->matches(QKeySequence::Paste)) {
+    const bool selection = QGuiApplication::clipboard()->supportsSelection() &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                           event->key() == Qt::Key_Insert;
+    PasteFirstLine(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+  // QLineEdit's menu, with its Paste item rewired to paste the first line.
+  QMenu* menu = createStandardContextMenu();
+  if (menu == nullptr) return;
+  const QString pasteText = QLineEdit::tr("&Paste");
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(pasteText)) {
+      disconnect(action, &QAction::triggered, this, nullptr);
+      connect(action, &QAction::triggered, this, [this] { PasteFirstLine(); });
+    }
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void TEdit::dropEvent(QDropEvent* event) {
+  // Dropped text is a paste too: QLineEdit handles the drop (caret, moves
+  // within the field) of the first line only.
+  const QMimeData* dropped = event->mimeData();
+  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text())
+    return QLineEdit::dropEvent(event);
+  QMimeData firstLine;
+  firstLine.setText(FirstLine(dropped->text()));
+  QDropEvent copy(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),
+                  event->type());
+  copy.setDropAction(event->proposedAction());
+  QLineEdit::dropEvent(&copy);
+  event->setDropAction(copy.dropAction());
+  event->setAccepted(copy.isAccepted());
 }
 
 void TEdit::keyReleaseEvent(QKeyEvent* event) {
-  LineEditor::keyReleaseEvent(event);
+  QLineEdit::keyReleaseEvent(event);
   // Releasing Enter selects the field that has the focus by then, which after
   // an Enter move is the mode's second input.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) selectAll();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
-  LineEditor::focusInEvent(event);
+  QLineEdit::focusInEvent(event);
   switch (event->reason()) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-      // The edit selects only for Tab and shortcuts, and keeps a partial
-      // selection; a field entered from the keyboard or by the program is
-      // selected whole.
+      // Qt selects only for Tab and shortcuts, and keeps a partial selection;
+      // a field entered from the keyboard or by the program is selected whole.
       selectAll();
       break;
     case Qt::MouseFocusReason:
@@ -60,12 +134,22 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   selectOnRelease_ = false;
-  LineEditor::focusOutEvent(event);
+  QLineEdit::focusOutEvent(event);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-  LineEditor::mouseReleaseEvent(event);
-  // The edit leaves the caret where the click put it; a click that brought the
+  // The middle button pastes the X11 selection where it was pressed (the
+  // press put the caret there): its first line only.
+  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    if (!isReadOnly()) {
+      deselect();
+      PasteFirstLine(QClipboard::Selection);
+    }
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+  // Qt leaves the caret where the click put it; a click that brought the
   // focus selects the whole field once the left button comes up.
   if (selectOnRelease_ && event->button() == Qt::LeftButton) {
     selectOnRelease_ = false;
@@ -120,6 +204,22 @@ void TRadioButton::UpdateTabStop(bool checked) {
   // Tab reaches the group through its selected button only; the others still
   // take the focus from a click or an arrow key.
   setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TRadioButton::focusInEvent(QFocusEvent* event) {
+  // Qt's Tab can still land on the button an arrow key last focused, once
+  // the focus has left the group; Tab and Shift+Tab enter the group at its
+  // selected button, whatever Qt's focus chain remembers.
+  const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  if (byTab && !isChecked()) {
+    for (TRadioButton* button : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly)) {
+      if (button->isChecked()) {
+        button->setFocus(event->reason());
+        return;
+      }
+    }
+  }
+  QRadioButton::focusInEvent(event);
 }
 
 void TRadioButton::keyPressEvent(QKeyEvent* event) {

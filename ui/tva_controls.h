@@ -1,12 +1,15 @@
 // The two controls of the window whose Qt defaults differ from what the
 // calculator needs. Each override is small and says why; everything else is
-// a LineEditor and a plain QRadioButton.
+// plain QLineEdit and QRadioButton.
 #pragma once
 
+#include <QLineEdit>
 #include <QRadioButton>
 
-#include "ui/line_editor.h"
+#include <QClipboard>
 
+class QContextMenuEvent;
+class QDropEvent;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
@@ -14,13 +17,18 @@ class QMouseEvent;
 
 namespace tva_main {
 
-// A single-line edit that reports keys before handling them and selects its
-// whole text the way the calculator's fields do.
-class TEdit : public LineEditor {
+// A single-line edit that reports keys before handling them, selects its
+// whole text the way the calculator's fields do, and takes only the first
+// line of whatever is pasted or dropped into it.
+class TEdit : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit TEdit(QWidget* parent = nullptr);
+
+  // Inserts the first line of the clipboard (or of the X11 selection) at
+  // the caret, over the selection, as a paste does; nothing when read-only.
+  void PasteFirstLine(QClipboard::Mode mode = QClipboard::Clipboard);
 
  signals:
   // Raised before the edit (or anything else) sees a key press, read-only
@@ -29,7 +37,10 @@ class TEdit : public LineEditor {
 
  protected:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -38,6 +49,11 @@ class TEdit : public LineEditor {
   // Set when a click gave the focus; the next left-button release selects.
   bool selectOnRelease_ = false;
 };
+
+// The text before the first line break of `text`: what a single-line field
+// keeps of a paste that brings several lines (a cell copied from a
+// spreadsheet ends with one).
+QString FirstLine(const QString& text);
 
 // A mode button. Qt's arrow keys select the next button of an exclusive
 // group; ours only move the focus. Only the selected button is a tab stop.
@@ -49,6 +65,7 @@ class TRadioButton : public QRadioButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void UpdateTabStop(bool checked);

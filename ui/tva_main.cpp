@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QRadioButton>
@@ -55,7 +56,7 @@ constexpr std::array<AmountField, tva::kAmountFieldCount> kFields{AmountField::T
 
 // The background of an edit. A palette change raises no textChanged; most
 // keystrokes keep the field's colour, and then the palette is left alone.
-void SetColour(QWidget* edit, const QColor& colour) {
+void SetColour(QLineEdit* edit, const QColor& colour) {
   if (edit->palette().color(QPalette::Base) == colour) return;
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Base, colour);
@@ -106,19 +107,23 @@ RecomputeFunction RecomputeFields = &tva::Recompute;
 // ---------------------------------------------------------------------------
 // The field model.
 
-void FieldModel::Bind(std::array<LineEditor*, tva::kAmountFieldCount> edits) { edits_ = edits; }
+void FieldModel::Bind(std::array<QLineEdit*, tva::kAmountFieldCount> edits) { edits_ = edits; }
 
-LineEditor* FieldModel::Edit(AmountField field) const { return edits_[static_cast<std::size_t>(field)]; }
+QLineEdit* FieldModel::Edit(AmountField field) const { return edits_[static_cast<std::size_t>(field)]; }
 
 std::string FieldModel::GetText(AmountField field) const { return Edit(field)->text().toUtf8().toStdString(); }
 
 void FieldModel::SetText(AmountField field, std::string_view text) {
-  LineEditor* edit = Edit(field);
+  QLineEdit* edit = Edit(field);
   const QByteArray current = edit->text().toUtf8();
   if (std::string_view(current.constData(), static_cast<std::size_t>(current.size())) == text) return;
   // setText emits textChanged, and so runs the change handler, before it
-  // returns, for read-only edits too.
+  // returns; QLineEdit does so for read-only edits too.
   edit->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  // QLineEdit leaves the caret at the end and shows a long result's last
+  // digits; a written amount is shown from its first, which the caret at the
+  // start brings into view.
+  edit->setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,10 +153,10 @@ TWdMain::TWdMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TW
   ui_->RadioButton5->move(ui_->RadioButton2->x(), ui_->RadioButton5->y());
   ui_->RadioButton6->move(ui_->RadioButton3->x(), ui_->RadioButton6->y());
 
-  connect(ui_->Edit1, &LineEditor::textChanged, this, &TWdMain::Edit1Change);
-  connect(ui_->Edit2, &LineEditor::textChanged, this, &TWdMain::Edit2Change);
-  connect(ui_->Edit3, &LineEditor::textChanged, this, &TWdMain::Edit3Change);
-  connect(ui_->Edit4, &LineEditor::textChanged, this, &TWdMain::Edit4Change);
+  connect(ui_->Edit1, &QLineEdit::textChanged, this, &TWdMain::Edit1Change);
+  connect(ui_->Edit2, &QLineEdit::textChanged, this, &TWdMain::Edit2Change);
+  connect(ui_->Edit3, &QLineEdit::textChanged, this, &TWdMain::Edit3Change);
+  connect(ui_->Edit4, &QLineEdit::textChanged, this, &TWdMain::Edit4Change);
   connect(ui_->Edit1, &TEdit::KeyDown, this, &TWdMain::Edit1KeyDown);
   connect(ui_->Edit2, &TEdit::KeyDown, this, &TWdMain::Edit2KeyDown);
   connect(ui_->Edit3, &TEdit::KeyDown, this, &TWdMain::Edit3KeyDown);
@@ -247,15 +252,17 @@ void TWdMain::ApplyMode() {
 
   // Step 2: the roles. None of these raises a change event.
   for (AmountField field : kFields) {
-    LineEditor* edit = fields_.Edit(field);
+    QLineEdit* edit = fields_.Edit(field);
     if (field == roles->firstInput || field == roles->secondInput) {
       edit->setReadOnly(false);
       SetColour(edit, kCream);
       edit->setCursor(Qt::PointingHandCursor);
     } else {
       SetColour(edit, kSilver);
-      edit->setCursor(Qt::ArrowCursor);
+      // The default pointer over an edit is its text cursor; QLineEdit
+      // would show the arrow over a read-only one.
       edit->setReadOnly(true);
+      edit->setCursor(Qt::IBeamCursor);
     }
   }
 
@@ -274,7 +281,7 @@ void TWdMain::FocusNextInput() {
 // Handlers.
 
 void TWdMain::FieldChange(AmountField field) {
-  LineEditor* edit = fields_.Edit(field);
+  QLineEdit* edit = fields_.Edit(field);
   SetColour(edit, edit->text().isEmpty() ? kCream : LabelColour(field));
   if (!emptyingFields_) RecomputeFields(CalcMode, fields_);
 }
@@ -294,7 +301,7 @@ void TWdMain::Edit4Change() {
 
 void TWdMain::FieldKeyDown(int& key) {
   // Enter, with whatever modifiers, only moves the focus; consuming it keeps
-  // the edit from acting on it. There is no default button to press.
+  // QLineEdit from acting on it. There is no default button to press.
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     FocusNextInput();
     key = 0;

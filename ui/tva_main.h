@@ -12,6 +12,7 @@
 
 #include "calc/calc_modes.h"
 
+class QLineEdit;
 class QResizeEvent;
 class QShowEvent;
 
@@ -21,7 +22,6 @@ class TWdMain;
 
 namespace tva_main {
 
-class LineEditor;
 class TWdMain;
 
 // The window, set as soon as its construction starts.
@@ -48,15 +48,15 @@ extern RecomputeFunction RecomputeFields;
 class FieldModel final : public tva::FieldAccess {
  public:
   // The edits of Ttc, Tva, Ht and PartTva, in that order, once they exist.
-  void Bind(std::array<LineEditor*, tva::kAmountFieldCount> edits);
+  void Bind(std::array<QLineEdit*, tva::kAmountFieldCount> edits);
 
   std::string GetText(tva::AmountField field) const override;
   void SetText(tva::AmountField field, std::string_view text) override;
 
-  LineEditor* Edit(tva::AmountField field) const;
+  QLineEdit* Edit(tva::AmountField field) const;
 
  private:
-  std::array<LineEditor*, tva::kAmountFieldCount> edits_{};
+  std::array<QLineEdit*, tva::kAmountFieldCount> edits_{};
 };
 
 class TWdMain : public QWidget {

@@ -8,24 +8,42 @@
 #                                 manager, types an amount and a rate, reads
 #                                 the results through the clipboard, closes
 #                                 with "Sortie" or Alt+F4, expects exit code 0.
-#   tva_e2e.sh TVA nodisplay      with no display at all: one clear line and a
-#                                 non-zero exit, not Qt's abort.
+#                                 "Sortie" is run with Qt options on the command
+#                                 line, which the program must ignore.
+#   tva_e2e.sh TVA nodisplay      with no display at all, and with a Wayland
+#                                 socket that no compositor answers: one clear
+#                                 line and exit code 1, not Qt's abort.
 set -euo pipefail
 exe=$1
 how=$2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "$how" = nodisplay ]; then
+# Runs the program with the environment given and expects it to refuse
+# with one line about the display and exit code 1.
+expect_refusal() {
+  local what=$1 err rc=0
+  shift
   err=$(mktemp)
-  trap 'rm -f "$err"' EXIT
-  rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" 2>"$err" >/dev/null || rc=$?
-  [ "$rc" -ne 0 ] || fail "started without a display"
-  [ "$rc" -lt 128 ] || fail "killed by signal $((rc - 128)) instead of exiting"
-  [ "$(wc -l <"$err")" -eq 1 ] || fail "expected one line, got: $(cat "$err")"
-  grep -qi display "$err" || fail "the line does not mention the display: $(cat "$err")"
-  echo "ok: $(cat "$err")"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$exe" 2>"$err" >/dev/null || rc=$?
+  local said
+  said=$(cat "$err")
+  rm -f "$err"
+  [ "$rc" -eq 1 ] || fail "$what: exit code $rc, expected 1 (said: $said)"
+  [ "$(wc -l <<<"$said")" -eq 1 ] || fail "$what: expected one line, got: $said"
+  grep -qi display <<<"$said" || fail "$what: the line does not mention the display: $said"
+  echo "ok, $what: $said"
+}
+
+if [ "$how" = nodisplay ]; then
+  expect_refusal "no display"
+  runtime=$(mktemp -d)
+  trap 'rm -rf "$runtime"' EXIT
+  # A socket whose compositor is gone: bound, never listened on.
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$runtime/wayland-stale"
+  expect_refusal "a stale Wayland socket" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-stale
+  expect_refusal "a missing Wayland socket" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-none
+  expect_refusal "a stale Wayland socket by path" WAYLAND_DISPLAY="$runtime/wayland-stale"
   exit 0
 fi
 
@@ -36,7 +54,12 @@ fi
 export DISPLAY=$TVA_E2E_DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$exe" &
+# Qt options that would put the window elsewhere (offscreen), mirror it
+# (so that "Sortie" would not be where it is clicked) and restyle it: the
+# program takes no options, so none of them may act.
+args=()
+[ "$how" = sortie ] && args=(-platform offscreen -reverse -style fusion)
+"$exe" "${args[@]}" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
@@ -89,7 +112,14 @@ case $how in
   altf4) ttc=100 rate=5,5 ht=94.787 part=5.213 ;;
   *) fail "unknown way of closing: $how" ;;
 esac
-xdotool type --delay 30 "$ttc"
+if [ "$how" = altf4 ]; then
+  # TTC pasted as a spreadsheet cell copies it, with a line end: the field
+  # keeps the amount before it.
+  printf '%s\r\n' "$ttc" | xclip -selection clipboard
+  xdotool key ctrl+v
+else
+  xdotool type --delay 30 "$ttc"
+fi
 xdotool key Return
 xdotool type --delay 30 "$rate"
 expect_next_field HT "$ht"

@@ -91,8 +91,8 @@ class FieldsTest : public tva_test::WindowTest {
     // The last key: the outer Recompute writes HT, whose handler recomputes
     // and writes Part TVA, whose handler recomputes once more and finds
     // nothing to change. Each output changes once.
-    QSignalSpy ht(Edit(3), &tva_main::LineEditor::textChanged);
-    QSignalSpy part(Edit(4), &tva_main::LineEditor::textChanged);
+    QSignalSpy ht(Edit(3), &QLineEdit::textChanged);
+    QSignalSpy part(Edit(4), &QLineEdit::textChanged);
     g_runs = g_depth = g_maxDepth = 0;
     tva_main::RecomputeFields = &CountingRecompute;
     Type("0");
@@ -103,6 +103,26 @@ class FieldsTest : public tva_test::WindowTest {
     QCOMPARE(g_maxDepth, 3);
     QCOMPARE(Colour(Edit(3)), kHtPink);
     QCOMPARE(Colour(Edit(4)), kPartTvaYellow);
+  }
+
+  void written_result_shows_its_first_digits() {
+    // A result wider than its field: the field shows where the amount
+    // starts, not its last digits (which would read ten times too small).
+    Key(Qt::Key_Return);
+    Type("20");
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    Type("1234567890123");
+    QCOMPARE(Texts(), QStringLiteral("1234567890123|20|1028806575102.500|205761315020.500"));
+    for (int n : {3, 4}) {
+      QLineEdit* output = Edit(n);
+      QVERIFY(output->fontMetrics().horizontalAdvance(output->text()) > output->contentsRect().width());
+      QCOMPARE(output->cursorPosition(), 0);
+      // The caret, and with it the first character, is at the left edge.
+      QVERIFY(output->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 6);
+    }
+    // The user's own typing scrolls as usual: the caret stays at its end.
+    QCOMPARE(Edit(1)->cursorPosition(), 13);
+    QVERIFY(Edit(1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > 40);
   }
 
   void modes_compute_their_outputs_data() {
@@ -166,7 +186,8 @@ class FieldsTest : public tva_test::WindowTest {
       QVERIFY2(Edit(n)->text().isEmpty(), qPrintable(QStringLiteral("Edit%1").arg(n)));
       QCOMPARE(Edit(n)->isReadOnly(), !input);
       QCOMPARE(Colour(Edit(n)), input ? kCream : kSilver);
-      QCOMPARE(Edit(n)->cursor().shape(), input ? Qt::PointingHandCursor : Qt::ArrowCursor);
+      // An input shows the hand; an output the edit's own text cursor.
+      QCOMPARE(Edit(n)->cursor().shape(), input ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
     QCOMPARE(Focused(), Edit(firstInput));
   }
@@ -194,7 +215,7 @@ class FieldsTest : public tva_test::WindowTest {
 
     // Every text the four fields take during the switch.
     std::vector<std::unique_ptr<QSignalSpy>> written;
-    for (int n = 1; n <= 4; ++n) written.push_back(std::make_unique<QSignalSpy>(Edit(n), &tva_main::LineEditor::textChanged));
+    for (int n = 1; n <= 4; ++n) written.push_back(std::make_unique<QSignalSpy>(Edit(n), &QLineEdit::textChanged));
     if (bySpace) {
       // From Part TVA, Tab reaches the selected button; the arrows walk
       // the group without selecting, Space selects.
@@ -220,7 +241,7 @@ class FieldsTest : public tva_test::WindowTest {
 
   void clicking_the_selected_button_changes_nothing() {
     EnterRateThenTtc("120");
-    QSignalSpy changes(Edit(3), &tva_main::LineEditor::textChanged);
+    QSignalSpy changes(Edit(3), &QLineEdit::textChanged);
     Click(Mode(1));
     QCOMPARE(Mode(), 1);
     QVERIFY(Mode(1)->isChecked());
@@ -274,7 +295,7 @@ class FieldsTest : public tva_test::WindowTest {
 
   void field_access_raises_change_only_for_a_different_text() {
     tva_main::FieldModel& fields = Window().Fields();
-    QSignalSpy changes(Edit(4), &tva_main::LineEditor::textChanged);
+    QSignalSpy changes(Edit(4), &QLineEdit::textChanged);
     QVERIFY(Edit(4)->isReadOnly());
 
     fields.SetText(tva::AmountField::PartTva, "7");

@@ -39,7 +39,7 @@ class KeyboardTest : public tva_test::WindowTest {
     Click(Edit(second));
     Type("42");
     Click(Edit(first));
-    QSignalSpy returnPressed(Edit(first), &tva_main::LineEditor::returnPressed);
+    QSignalSpy returnPressed(Edit(first), &QLineEdit::returnPressed);
     Key(key, modifiers);
     QCOMPARE(Focused(), Edit(second));
     QCOMPARE(Edit(second)->selectedText(), QStringLiteral("42"));
@@ -64,7 +64,7 @@ class KeyboardTest : public tva_test::WindowTest {
     Key(Qt::Key_End);  // caret at the end, nothing selected
     QVERIFY(!Edit(edit)->hasSelectedText());
     const QString texts = Texts();
-    QSignalSpy returnPressed(Edit(edit), &tva_main::LineEditor::returnPressed);
+    QSignalSpy returnPressed(Edit(edit), &QLineEdit::returnPressed);
 
     Key(Qt::Key_Return);
     QCOMPARE(Focused(), Edit(edit));
@@ -122,9 +122,20 @@ class KeyboardTest : public tva_test::WindowTest {
     QCOMPARE(Mode(), 1);
     QVERIFY(Mode(1)->isChecked());
     QCOMPARE(Edit(1)->text(), QStringLiteral("120"));
-    // Only the selected button is a tab stop: Tab leaves the group.
+    // Only the selected button is a tab stop: Tab leaves the group, and
+    // coming back from either side lands on the selected button.
     Key(Qt::Key_Tab);
     QCOMPARE(Focused(), Edit(1));
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Mode(1));
+    for (int key : keys) Key(static_cast<Qt::Key>(key));
+    Click(Edit(4));
+    Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Mode(1));
+    // So Space there keeps the mode and the fields.
+    Key(Qt::Key_Space);
+    QCOMPARE(Mode(), 1);
+    QCOMPARE(Edit(1)->text(), QStringLiteral("120"));
   }
 
   void focus_selects_whole_text_data() {
@@ -146,7 +157,7 @@ class KeyboardTest : public tva_test::WindowTest {
     Key(Qt::Key_End);
     Key(Qt::Key_Left, Qt::ShiftModifier);  // a partial selection to replace
     Click(Edit(1));
-    tva_main::LineEditor* rate = Edit(2);
+    QLineEdit* rate = Edit(2);
     if (how == "tab") {
       Key(Qt::Key_Tab);
     } else if (how == "backtab") {

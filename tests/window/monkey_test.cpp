@@ -122,8 +122,8 @@ class MonkeyTest : public tva_test::WindowTest {
     }
     // The caret of the field being typed in stays in view, however long its
     // text and wherever it moved.
-    if (auto* edit = qobject_cast<tva_main::LineEditor*>(QApplication::focusWidget());
-        edit != nullptr && !edit->rect().contains(edit->cursorRect())) {
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        edit != nullptr && !edit->rect().contains(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect())) {
       return QStringLiteral("the caret of %1 is out of view").arg(edit->objectName());
     }
     const auto before = snapshot.texts;

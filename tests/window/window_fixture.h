@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
-#include "ui/line_editor.h"
+#include <QLineEdit>
 #include <QObject>
 #include <QPalette>
 #include <QPushButton>
@@ -39,13 +39,13 @@ class WindowTest : public QObject {
  protected:
   tva_main::TWdMain& Window() { return *window_; }
 
-  tva_main::LineEditor* Edit(int n) const { return window_->findChild<tva_main::LineEditor*>(QStringLiteral("Edit%1").arg(n)); }
+  QLineEdit* Edit(int n) const { return window_->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
   QRadioButton* Mode(int n) const {
     return window_->findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(n));
   }
   QPushButton* Sortie() const { return window_->findChild<QPushButton*>(QStringLiteral("SpeedButton1")); }
   QWidget* Focused() const { return QApplication::focusWidget(); }
-  static QColor Colour(const tva_main::LineEditor* edit) { return edit->palette().color(QPalette::Base); }
+  static QColor Colour(const QLineEdit* edit) { return edit->palette().color(QPalette::Base); }
   static int Mode() { return static_cast<int>(tva_main::CalcMode); }
 
   // Types into whatever has the keyboard focus.
