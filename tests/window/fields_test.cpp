@@ -117,11 +117,13 @@ class FieldsTest : public tva_test::WindowTest {
       QLineEdit* output = Edit(n);
       QVERIFY(output->fontMetrics().horizontalAdvance(output->text()) > output->contentsRect().width());
       QCOMPARE(output->cursorPosition(), 0);
+      output->repaint();  // QLineEdit scrolls as it paints
       // The caret, and with it the first character, is at the left edge.
       QVERIFY(output->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 6);
     }
     // The user's own typing scrolls as usual: the caret stays at its end.
     QCOMPARE(Edit(1)->cursorPosition(), 13);
+    Edit(1)->repaint();
     QVERIFY(Edit(1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > 40);
   }
 

@@ -121,9 +121,13 @@ class MonkeyTest : public tva_test::WindowTest {
       snapshot.texts[static_cast<std::size_t>(i)] = text.toStdString();
     }
     // The caret of the field being typed in stays in view, however long its
-    // text and wherever it moved.
-    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        edit != nullptr && !edit->rect().contains(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect())) {
+    // text and wherever it moved, once it is drawn (QLineEdit scrolls as it
+    // paints). Its caret rectangle reaches a few pixels beyond the caret on
+    // each side; the caret is at its centre.
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit != nullptr) edit->repaint();
+    if (edit != nullptr &&
+        !edit->contentsRect().contains(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())) {
       return QStringLiteral("the caret of %1 is out of view").arg(edit->objectName());
     }
     const auto before = snapshot.texts;
