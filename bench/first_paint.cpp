@@ -40,6 +40,7 @@ double MillisecondsSince(Clock::time_point start) {
 // that nothing is left holding the display or the caller's output.
 pid_t g_child = 0;
 int g_damage_error_base = 0;
+int g_damage_major = 0;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "first_paint: %s\n", what);
@@ -51,11 +52,14 @@ int g_damage_error_base = 0;
 }
 
 // Xlib's own handlers print and exit, leaving the program running. A window
-// the program creates may be gone before we watch it, which is no fault;
-// any other error ends the measurement.
+// the program creates may be gone before we watch it, and an input-only one
+// (Qt makes some) has nothing to paint and cannot be watched: neither is a
+// fault. Any other error ends the measurement.
 int OnXError(Display* dpy, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable ||
       error->error_code == g_damage_error_base + BadDamage)
+    return 0;
+  if (error->error_code == BadMatch && error->request_code == g_damage_major && error->minor_code == X_DamageCreate)
     return 0;
   char text[256];
   XGetErrorText(dpy, error->error_code, text, sizeof text);
@@ -157,6 +161,8 @@ int main(int argc, char** argv) {
   int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
   if (!XDamageQueryExtension(x.dpy, &x.damage_event_base, &damage_error)) Fail("no DAMAGE extension");
   g_damage_error_base = damage_error;
+  int damage_first_event = 0, damage_first_error = 0;
+  XQueryExtension(x.dpy, "DAMAGE", &g_damage_major, &damage_first_event, &damage_first_error);
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
   if (!XTestQueryExtension(x.dpy, &xtest_event, &xtest_error, &major, &minor)) Fail("no XTEST extension");
