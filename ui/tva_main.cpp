@@ -17,6 +17,7 @@
 #include <exception>
 #include <optional>
 
+#include "ui/tva_accessible.h"
 #include "ui/tva_controls.h"
 #include "ui_tva_main.h"
 #include "ui/x11_frame.h"
@@ -131,6 +132,7 @@ void FieldModel::SetText(AmountField field, std::string_view text) {
 
 TWdMain::TWdMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TWdMain>()) {
   WdMain = this;
+  InstallAccessibleRoles();
   ui_->setupUi(this);
   fields_.Bind({ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4});
 

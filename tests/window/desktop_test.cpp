@@ -3,6 +3,8 @@
 // QT_SCALE_FACTOR=2).
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 
@@ -41,6 +43,32 @@ class DesktopTest : public tva_test::WindowTest {
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QCOMPARE(Name(Edit(edit)), name);
     QCOMPARE(bool(accessible->state().readOnly), readOnly);
+  }
+
+  void labels_are_related_to_their_fields() {
+    // Screen readers name a field from its "labelled by" relation.
+    for (int n = 1; n <= 4; ++n) {
+      auto* panel = Window().findChild<QLabel*>(QStringLiteral("Panel%1").arg(n + 1));
+      const auto labels = Accessible(Edit(n))->relations(QAccessible::Label);
+      QCOMPARE(labels.size(), 1);
+      QCOMPARE(labels.first().first->object(), static_cast<QObject*>(panel));
+    }
+  }
+
+  void no_container_passes_for_a_window() {
+    // AT-SPI reports Qt's Border role as a "frame", and Orca takes the
+    // nearest frame above the focus for the window: a container with that
+    // role, never active, made Orca drop every focus change in the window.
+    auto* panel = Window().findChild<QFrame*>(QStringLiteral("Panel1"));
+    QCOMPARE(Accessible(panel)->role(), QAccessible::Pane);
+    for (QWidget* control : Window().findChildren<QWidget*>()) {
+      const QString name = control->objectName();
+      QVERIFY2(Accessible(control) != nullptr, qPrintable(name));
+      QAccessibleInterface* above = Accessible(control)->parent();
+      for (; above != nullptr && above->object() != &Window(); above = above->parent())
+        QVERIFY2(above->role() == QAccessible::Pane, qPrintable(name));
+      QVERIFY2(above != nullptr, qPrintable(name + " is not inside the window"));
+    }
   }
 
   void read_only_follows_the_mode() {

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The real program read by the real Orca screen reader.
+#
+#   orca_e2e.sh TVA   on the X display named by TVA_E2E_DISPLAY (exit 77,
+#                     skipped, when it is not set)
+#
+# Starts a private session bus, the AT-SPI bus and Orca with speech and
+# braille turned off, so that nothing needs a sound device and what Orca
+# would have said goes only to its debug log as "SPEECH OUTPUT" lines. Then
+# starts the program with accessibility on, drives it with xdotool (an
+# amount, Tab through the four fields into the mode buttons, an arrow, Space
+# to switch the mode, Shift+Tab back) and waits, a bounded time per key, for
+# what Orca must say: each field's label and role, "read only" on outputs,
+# the computed values, each mode button's name and whether it is selected.
+#
+# Orca refuses to start while another Orca of the same user runs, and the
+# services it needs outlive a killed test unless something ends them. So the
+# test runs in a PID namespace of its own where the system allows one: it
+# sees no other Orca there, and the kernel ends everything it started when
+# it exits. Elsewhere it ends its processes itself.
+set -euo pipefail
+exe=$1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
+  echo "TVA_E2E_DISPLAY is not set: skipped"
+  exit 77
+fi
+command -v orca >/dev/null || fail "orca is not installed (scripts/setup.sh installs it)"
+
+if [ -z "${TVA_ORCA_ISOLATED:-}" ]; then
+  if unshare --pid --fork --kill-child --mount-proc true 2>/dev/null; then
+    TVA_ORCA_ISOLATED=1 exec unshare --pid --fork --kill-child --mount-proc "$0" "$@"
+  fi
+  echo "no PID namespace here: running beside the system's processes"
+fi
+
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  # Last started, first ended: the program, Orca, then the buses.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Everything the session writes stays in the scratch folder; Orca speaks
+# English whatever the machine's language, and GSettings reads no dconf.
+export DISPLAY=$TVA_E2E_DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LANG
+export LC_ALL=C.UTF-8
+export HOME=$scratch/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+export XDG_RUNTIME_DIR=$scratch/run
+export GSETTINGS_BACKEND=memory
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/orca-prefs"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+
+# 1. The session bus.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+  --print-address=3 3>"$scratch/bus-address" 2>"$scratch/dbus.log" &
+pids+=($!)
+wait_for 100 test -s "$scratch/bus-address" || fail "the session bus did not start: $(cat "$scratch/dbus.log")"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$scratch/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
+
+# 2. The AT-SPI bus. Its registry daemon starts on demand on that bus.
+launcher=""
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+  [ -x "$candidate" ] && launcher=$candidate && break
+done
+[ -n "$launcher" ] || fail "at-spi-bus-launcher not found (package at-spi2-core)"
+"$launcher" --launch-immediately >"$scratch/at-spi.log" 2>&1 &
+pids+=($!)
+a11y_bus_up() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null |
+    grep -q 'unix:'
+}
+wait_for 100 a11y_bus_up || fail "the AT-SPI bus did not start: $(cat "$scratch/at-spi.log")"
+
+# 3. Orca, speaking into its debug log only. Orca writes that log through a
+# buffered file; its user customizations (Python, loaded from the settings
+# folder at start) make each line reach the file at once, so the test can
+# follow what Orca says while it runs.
+log=$scratch/orca.log
+cat >"$scratch/orca-prefs/orca-customizations.py" <<'EOF'
+from orca import debug
+if debug.debugFile:
+    debug.debugFile.reconfigure(line_buffering=True)
+EOF
+orca --disable speech --disable braille --user-prefs "$scratch/orca-prefs" --debug-file "$log" \
+  </dev/null >"$scratch/orca.out" 2>&1 &
+pids+=($!)
+orca_ready() { grep -q 'ORCA: Startup complete' "$log" 2>/dev/null; }
+wait_for 300 orca_ready || fail "Orca did not start: $(cat "$scratch/orca.out")"
+
+# What Orca said so far, one utterance a line.
+spoken() { sed -n "s/.*SPEECH OUTPUT: '\(.*\)' *{.*/\1/p" "$log"; }
+spoken_count() { spoken | wc -l; }
+
+# Runs the keys of one step (xdotool commands; none for what Orca says
+# unprompted, counted from the last mark), then waits until Orca has said every expected
+# utterance after the keys (an utterance is a whole line; values are
+# matched as words inside one). Reports what it heard instead on failure.
+heard_all() {
+  local new want
+  new=$(spoken | tail -n "+$((from + 1))")
+  for want in "${expected[@]}"; do
+    case $want in
+      value:*)
+        want=${want#value:}
+        grep -qE "(^|[^0-9.])${want//./\\.}([^0-9]|\$)" <<<"$new" || return 1
+        ;;
+      *) grep -qxF -- "$want" <<<"$new" || return 1 ;;
+    esac
+  done
+}
+step() {
+  local name=$1 keys=$2
+  shift 2
+  expected=("$@")
+  if [ -n "$keys" ]; then
+    from=$(spoken_count)
+    eval "$keys"
+  fi
+  if ! wait_for 100 heard_all; then
+    echo "Orca said after \"$name\":" >&2
+    spoken | tail -n "+$((from + 1))" | sed 's/^/  | /' >&2
+    grep -E 'is not active window|lacks state active' "$log" | tail -n 3 | sed 's/^/  log: /' >&2 || true
+    fail "$name: expected ${expected[*]}"
+  fi
+  echo "ok: $name: ${expected[*]}"
+}
+
+# 4. The program, with accessibility on whatever the desktop says.
+from=$(spoken_count)
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$exe" >"$scratch/tva.out" 2>&1 &
+pids+=($!)
+tva_pid=$!
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+  fail "no window titled \" TVA - v.1.7 by Marelune\""
+window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
+wait_for 50 window_focused || fail "the window did not take the keyboard focus"
+
+# The window and the field that has the focus at start.
+step "window shown" "" " TVA - v.1.7 by Marelune." "TTC text."
+
+# Mode 1: TTC and TVA % are inputs, HT and Part TVA read-only outputs.
+step "Tab to TVA %" "xdotool type --delay 30 120; xdotool key Tab" "TVA % text."
+step "Tab to HT" "xdotool type --delay 30 20; xdotool key Tab" "HT read only text." "value:100.000"
+step "Tab to Part TVA" "xdotool key Tab" "Part TVA read only text." "value:20.000"
+step "Tab to the mode buttons" "xdotool key Tab" "TTC-TVA." "selected radio button"
+step "Right arrow" "xdotool key Right" "TVA-HT." "not selected radio button"
+
+# Space selects TVA-HT: mode 2 empties the fields and puts the focus in
+# TVA %; TTC is an output now, and the group's tab stop is TVA-HT.
+step "Space switches to TVA-HT" "xdotool key space" "TVA % text."
+step "Shift+Tab to TTC" "xdotool key shift+Tab" "TTC read only text."
+step "Shift+Tab to the mode buttons" "xdotool key shift+Tab" "TVA-HT." "selected radio button"
+
+kill -0 "$tva_pid" 2>/dev/null || fail "the program ended during the test: $(cat "$scratch/tva.out")"
+echo "Orca spoke every label, role, value and mode state"
