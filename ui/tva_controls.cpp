@@ -75,6 +75,8 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
   // QLineEdit's menu, with its Paste item rewired to paste the first line.
+  // The item is known by its text (Qt 6.4 names none of them), or by the
+  // name later versions give it.
   QMenu* menu = createStandardContextMenu();
   if (menu == nullptr) return;
   const QString pasteText = QLineEdit::tr("&Paste");

@@ -26,9 +26,6 @@ class TEdit : public QLineEdit {
  public:
   explicit TEdit(QWidget* parent = nullptr);
 
-  // Inserts the first line of the clipboard (or of the X11 selection) at
-  // the caret, over the selection, as a paste does; nothing when read-only.
-  void PasteFirstLine(QClipboard::Mode mode = QClipboard::Clipboard);
 
  signals:
   // Raised before the edit (or anything else) sees a key press, read-only
@@ -46,6 +43,10 @@ class TEdit : public QLineEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Inserts the first line of the clipboard (or of the X11 selection) at
+  // the caret, over the selection, as a paste does; nothing when read-only.
+  void PasteFirstLine(QClipboard::Mode mode = QClipboard::Clipboard);
+
   // Set when a click gave the focus; the next left-button release selects.
   bool selectOnRelease_ = false;
 };
