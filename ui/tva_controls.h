@@ -26,7 +26,6 @@ class TEdit : public QLineEdit {
  public:
   explicit TEdit(QWidget* parent = nullptr);
 
-
  signals:
   // Raised before the edit (or anything else) sees a key press, read-only
   // edits included. Setting `key` to 0 consumes the key.
