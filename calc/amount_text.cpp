@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calc/mul128.h"
 #include "calc/pow10.h"
 
 namespace tva {
@@ -15,21 +16,14 @@ namespace {
 using detail::CoarseIndexAtOrAbove;
 using detail::CoarsePow10;
 using detail::FinePow10;
+using detail::Mul128;
+using detail::MulHigh64RoundHalfUp;
 using detail::Pow10;
-
-__extension__ typedef unsigned __int128 uint128;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
-
-// Returns the upper 64 bits of a x b, rounded half up (2^63 is added before
-// the lower 64 bits are dropped); cannot overflow since a x b < 2^128 - 2^64.
-std::uint64_t MulHigh64RoundHalfUp(std::uint64_t a, std::uint64_t b) {
-  const uint128 product = uint128{a} * b + (uint128{1} << 63);
-  return static_cast<std::uint64_t>(product >> 64);
-}
 
 // Returns a x b as a normalised M x 2^E: the rounded upper half of the
 // product of the mantissas, shifted left once (bringing in a 0) when its top
@@ -158,9 +152,9 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   bool fraction_left = fraction != 0;
   if (n < 18 && fraction != 0) {
     while (n < 18 && fraction != 0) {
-      const uint128 product = uint128{fraction} * 10000;
-      const auto group = static_cast<unsigned>(product >> 64);
-      fraction = static_cast<std::uint64_t>(product);
+      const auto product = Mul128(fraction, 10000);
+      const auto group = static_cast<unsigned>(product.high);
+      fraction = product.low;
       const unsigned high = group / 100;
       const unsigned low = group % 100;
       produced[static_cast<std::size_t>(n++)] = static_cast<char>(high / 10);
