@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "calc/mul128.h"
 #include "calc/pow10.h"
@@ -39,15 +40,15 @@ Pow10 MulNormalised(Pow10 a, Pow10 b) {
   return {m, e};
 }
 
-// Returns m x 2^e as a double; requires m < 2^53 and the result a normal
-// double, so the scaling is exact (texts of at most 255 bytes read as
-// 10^-254 to 10^255).
+// Returns m x 2^e as a double; requires 2^52 <= m <= 2^53 and the result a
+// normal double, so the scaling is exact (texts of at most 255 bytes read as
+// 10^-254 to 10^255). m is added to the exponent field, hidden bit
+// included, so m = 2^53 carries into the exponent as it should.
 double ComposeDouble(std::uint64_t m, int e) {
-  assert(m >= (std::uint64_t{1} << 52) && m < (std::uint64_t{1} << 53));
+  assert(m >= (std::uint64_t{1} << 52) && m <= (std::uint64_t{1} << 53));
   const int biased = e + 52 + 1023;
   assert(biased >= 1 && biased <= 2046);
-  const std::uint64_t bits = (static_cast<std::uint64_t>(biased) << 52) | (m & ((std::uint64_t{1} << 52) - 1));
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>((static_cast<std::uint64_t>(biased - 1) << 52) + m);
 }
 
 // The significant digits of a value and the place of its decimal point:
@@ -197,28 +198,27 @@ double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero
   if (m == 0) return 0.0;
   if (x == 0) return static_cast<double>(m);  // round to nearest, ties to even
 
-  // Step 5: scale by 10^K x 10^-d, where d = K - X is always 0 to 17.
-  const int j = CoarseIndexAtOrAbove(x);
-  const int k = detail::kCoarseMinExponent + detail::kCoarseStep * j;
-  const int d = k - x;
-  const Pow10 scale = d == 0 ? CoarsePow10(j) : k == 0 ? FinePow10(d) : MulNormalised(CoarsePow10(j), FinePow10(d));
+  // Step 5: scale by 10^K x 10^-d, where d = K - X is always 0 to 17. Typed
+  // amounts have X from -1 to -17, where K = 0 and the scale is 10^-d alone.
+  Pow10 scale;
+  if (x < 0 && x >= -17) {
+    scale = FinePow10(-x);
+  } else {
+    const int j = CoarseIndexAtOrAbove(x);
+    const int k = detail::kCoarseMinExponent + detail::kCoarseStep * j;
+    const int d = k - x;
+    scale = d == 0 ? CoarsePow10(j) : k == 0 ? FinePow10(d) : MulNormalised(CoarsePow10(j), FinePow10(d));
+  }
   const int shift = std::countl_zero(m);
   const Pow10 product = MulNormalised({m << shift, -shift}, scale);
 
-  // Step 6: round the 64 bits to 53, ties to even, a carry into a 54th bit
-  // moving the exponent up.
-  std::uint64_t mantissa = product.m >> 11;
-  int exponent = product.e + 11;
+  // Step 6: round the 64 bits to 53, ties to even; a carry into a 54th bit
+  // moves the exponent up inside ComposeDouble.
+  const std::uint64_t kept = product.m >> 11;
   const std::uint64_t dropped = product.m & 0x7FF;
   constexpr std::uint64_t kHalf = 0x400;
-  if ((dropped & kHalf) && !(dropped == kHalf && (mantissa & 1) == 0)) {
-    ++mantissa;
-    if (mantissa == (std::uint64_t{1} << 53)) {
-      mantissa >>= 1;
-      ++exponent;
-    }
-  }
-  return ComposeDouble(mantissa, exponent);
+  const std::uint64_t up = (dropped & kHalf) != 0 && (dropped != kHalf || (kept & 1) != 0) ? 1 : 0;
+  return ComposeDouble(kept + up, product.e + 11);
 }
 
 // A text read by ReadPrefix, and whether its first 255 bytes are an amount
@@ -228,6 +228,89 @@ struct PrefixRead {
   bool amount;
 };
 
+// Returns whether the 8 bytes in `chunk` are all ASCII digits.
+bool AllDigits(std::uint64_t chunk) {
+  return ((chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+         0x3333333333333333;
+}
+
+// Returns the value of 8 ASCII digits held first byte lowest; requires
+// AllDigits(chunk). Pairs, then fours, then the eight are combined in place.
+std::uint64_t EightDigits(std::uint64_t chunk) {
+  assert(AllDigits(chunk));
+  chunk -= 0x3030303030303030;
+  chunk = chunk * 10 + (chunk >> 8);  // each even byte: a two-digit pair
+  const std::uint64_t pairs_low = chunk & 0x000000FF000000FF;
+  const std::uint64_t pairs_high = (chunk >> 16) & 0x000000FF000000FF;
+  return (pairs_low * (100 + (std::uint64_t{1000000} << 32)) + pairs_high * (1 + (std::uint64_t{10000} << 32))) >> 32;
+}
+
+// Returns the n bytes at p (1 to 8), first byte lowest on any machine, the
+// bytes above them 0. Two overlapping loads: nothing past the text is read.
+std::uint64_t LoadUpToEight(const char* p, std::size_t n) {
+  assert(n >= 1 && n <= 8);
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint64_t chunk = 0;
+    for (std::size_t i = 0; i < n; ++i) chunk |= byte(i);
+    return chunk;
+  } else if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    return first | (std::uint64_t{last} << (8 * (n - 4)));
+  } else {
+    return byte(0) | byte(n / 2) | byte(n - 1);
+  }
+}
+
+std::uint64_t LoadEight(const char* p) { return LoadUpToEight(p, 8); }
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// Steps 1 and 2 of ReadAmount for a text of 1 to 8 bytes, with the check
+// that it is an amount text, on all its bytes at once: at most 8 digits, so
+// m is exact and every fraction digit counts in X. Each byte test below is
+// exact (no carry crosses a byte). Typed amounts are this short.
+PrefixRead ReadShort(const char* p, std::size_t n) {
+  const std::uint64_t chunk = LoadUpToEight(p, n);
+  const std::uint64_t in_text = (0x80 * kEachByte) & (~std::uint64_t{0} >> (8 * (8 - n)));
+  // A byte's top bit set: not a digit, a separator.
+  const std::uint64_t t = chunk ^ (0x30 * kEachByte);  // digits become 0 to 9
+  const std::uint64_t not_digit = ((((t & (0x7F * kEachByte)) + 0x76 * kEachByte) | t)) & in_text;
+  const std::uint64_t y = (chunk & (0xFD * kEachByte)) ^ (0x2C * kEachByte);  // "," and "." become 0
+  const std::uint64_t separator = ~(((y & (0x7F * kEachByte)) + 0x7F * kEachByte) | y) & in_text;
+  if ((not_digit & ~separator) != 0 || (separator & (separator - 1)) != 0) return {0.0, false};
+  const int digits = static_cast<int>(n) - (separator != 0 ? 1 : 0);
+  if (digits == 0) return {0.0, true};  // a lone separator
+  // Close the gap of the separator, then put the digits last behind "0"s.
+  const std::uint64_t before = (separator >> 7) - 1;  // the bytes before it; all when there is none
+  const std::uint64_t packed = (chunk & before) | ((chunk >> 8) & ~before);
+  const int gap = 8 * (8 - digits);
+  const std::uint64_t padded = (packed << gap) | ((0x30 * kEachByte) & ~(~std::uint64_t{0} << gap));
+  const int fraction_digits = separator != 0 ? digits - std::countr_zero(separator) / 8 : 0;
+  return {ScaleToDouble(EightDigits(padded), -fraction_digits, 0, false), true};
+}
+
+// A run of digits read into m, and where it stopped.
+struct DigitRun {
+  const char* end;
+  std::uint64_t m;
+};
+
+// Appends the digits from p on to m while they are digits and p is before
+// `limit`. Eight at a time while eight remain.
+DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
+  while (limit - p >= 8) {
+    const std::uint64_t chunk = LoadEight(p);
+    if (!AllDigits(chunk)) break;
+    m = m * 100000000 + EightDigits(chunk);
+    p += 8;
+  }
+  for (; p != limit && IsDigit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  return {p, m};
+}
+
 // ReadAmount on the first 255 bytes of `text`, taking "," as the point too,
 // and checking on the way that those bytes are an amount text: the field
 // reading rule then needs neither a normalised copy nor a second pass.
@@ -235,48 +318,50 @@ PrefixRead ReadPrefix(std::string_view text) {
   constexpr PrefixRead kNotAnAmount{0.0, false};
   // Step 1: only the first 255 bytes count.
   const char* p = text.data();
+  if (text.size() - 1 < 8) return ReadShort(p, text.size());
   const char* const end = p + std::min(text.size(), kMaxAmountBytes);
 
   // Step 2: the first 19 significant digits into m, the decimal exponent X.
-  // With at most 255 bytes, X stays within -254 to 236.
-  std::uint64_t m = 0;
+  // With at most 255 bytes, X stays within -254 to 236. The integer digits,
+  // then the fraction digits, each run read up to the 19th significant digit.
   int x = 0;
-  bool after_point = false;
-  while (p != end && *p == '0') ++p;  // leading zeros
-  if (p != end && IsSeparator(*p)) {
-    after_point = true;
-    for (++p; p != end && *p == '0'; ++p) --x;  // zeros between the point and the first significant digit
-  }
-  // From here on every digit is significant.
-  int significant = 0;
-  for (; p != end && significant < 19; ++p) {
-    if (IsDigit(*p)) {
-      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++significant;
-      if (after_point) --x;
-    } else if (IsSeparator(*p) && !after_point) {
-      after_point = true;
-    } else {
-      return kNotAnAmount;
-    }
-  }
   int round_digit = 0;         // the 20th significant digit, 0 when there is none
   bool later_nonzero = false;  // any nonzero digit after the 20th
-  for (; p != end; ++p) {
-    if (IsDigit(*p)) {
-      if (!after_point) ++x;
-      if (significant++ == 19) {
-        round_digit = *p - '0';
-      } else {
-        later_nonzero = later_nonzero || *p != '0';
-      }
-    } else if (IsSeparator(*p) && !after_point) {
+  while (p != end && *p == '0') ++p;  // leading zeros
+  DigitRun run = AppendDigits(p, p + std::min<std::ptrdiff_t>(end - p, 19), 0);
+  int significant = static_cast<int>(run.end - p);
+  p = run.end;
+  if (p != end) {
+    bool after_point = false;
+    if (IsSeparator(*p)) {
       after_point = true;
-    } else {
-      return kNotAnAmount;
+      ++p;
+      if (significant == 0) {
+        for (; p != end && *p == '0'; ++p) --x;  // zeros between the point and the first significant digit
+      }
+      run = AppendDigits(p, p + std::min<std::ptrdiff_t>(end - p, 19 - significant), run.m);
+      x -= static_cast<int>(run.end - p);
+      significant += static_cast<int>(run.end - p);
+      p = run.end;
+    }
+    // Past the 19th significant digit, or at a byte that ends the amount.
+    for (; p != end; ++p) {
+      if (IsDigit(*p)) {
+        assert(significant >= 19);  // the runs above stop early only on other bytes
+        if (!after_point) ++x;
+        if (significant++ == 19) {
+          round_digit = *p - '0';
+        } else {
+          later_nonzero = later_nonzero || *p != '0';
+        }
+      } else if (IsSeparator(*p) && !after_point) {
+        after_point = true;
+      } else {
+        return kNotAnAmount;
+      }
     }
   }
-  return {ScaleToDouble(m, x, round_digit, later_nonzero), true};
+  return {ScaleToDouble(run.m, x, round_digit, later_nonzero), true};
 }
 
 }  // namespace
