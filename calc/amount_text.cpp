@@ -399,7 +399,7 @@ PrefixRead ReadPrefix(std::string_view text) {
   constexpr PrefixRead kNotAnAmount{0.0, false};
   // Step 1: only the first 255 bytes count.
   const char* p = text.data();
-  if (text.size() - 1 < 8) return ReadShort(p, text.size());
+  if (text.size() - 1 < 8) return ReadShort(p, text.size());  // 1 to 8 bytes (0 wraps round)
   const char* const end = p + std::min(text.size(), kMaxAmountBytes);
 
   // Step 2: the first 19 significant digits into m, the decimal exponent X.
