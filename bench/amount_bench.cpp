@@ -1,12 +1,15 @@
 // Reading and writing amounts against the standard library's conversions, on
 // the same texts and values: the field reading rule against std::from_chars,
-// and FormatAmount(x, 3) against std::to_chars(x, fixed, 3).
+// and FormatAmount(x, 3) against std::to_chars(x, fixed, 3). Reading is timed
+// on two sets of texts: what people type, and long texts of 10 to 19
+// significant digits, so that a gain on the first is not a loss on the second.
 //
 // Run with bench/compare_amounts.sh for medians and ratios.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -37,6 +40,28 @@ std::vector<std::string> TypedTexts() {
   return texts;
 }
 
+// Long texts: 10 to 19 significant digits, the point anywhere among them or
+// before them (with up to 3 zeros between the point and the first digit).
+std::vector<std::string> LongTexts() {
+  std::mt19937_64 random(29);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4096; ++i) {
+    const int significant = 10 + static_cast<int>(random() % 10);
+    std::string digits(1, static_cast<char>('1' + random() % 9));
+    while (static_cast<int>(digits.size()) < significant) digits += static_cast<char>('0' + random() % 10);
+    // 1 to `significant` integer digits, or none: "0." and up to 3 zeros.
+    const auto integer_digits = static_cast<std::size_t>(random() % static_cast<unsigned>(significant + 1));
+    if (integer_digits == 0) {
+      texts.push_back("0." + std::string(random() % 4, '0') + digits);
+    } else if (integer_digits == digits.size()) {
+      texts.push_back(digits);
+    } else {
+      texts.push_back(digits.substr(0, integer_digits) + "." + digits.substr(integer_digits));
+    }
+  }
+  return texts;
+}
+
 // What the formulas write: results of the six modes on typed amounts.
 std::vector<double> ComputedValues(const std::vector<std::string>& texts) {
   std::vector<double> values;
@@ -55,6 +80,11 @@ const std::vector<std::string>& Texts() {
   return texts;
 }
 
+const std::vector<std::string>& Long() {
+  static const std::vector<std::string> texts = LongTexts();
+  return texts;
+}
+
 const std::vector<double>& Values() {
   static const std::vector<double> values = ComputedValues(Texts());
   return values;
@@ -70,6 +100,23 @@ void CheckAgreement() {
       std::exit(1);
     }
   }
+  // Past 19 digits, or with a fraction, a long text can read as the
+  // neighbour of the nearest double: a few may differ, by one unit.
+  int long_differ = 0;
+  for (const std::string& text : Long()) {
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const double got = tva::ReadFieldValue(text);
+    if (got != expected && got != std::nextafter(expected, 0.0) && got != std::nextafter(expected, 1e300)) {
+      std::fprintf(stderr, "reading disagrees by more than one unit on %s\n", text.c_str());
+      std::exit(1);
+    }
+    if (got != expected) ++long_differ;
+  }
+  if (long_differ * 100 > static_cast<int>(Long().size())) {
+    std::fprintf(stderr, "reading disagrees on %d of %zu long texts\n", long_differ, Long().size());
+    std::exit(1);
+  }
   int differ = 0;
   for (const double value : Values()) {
     std::array<char, 400> buffer;
@@ -84,8 +131,7 @@ void CheckAgreement() {
   }
 }
 
-void ReadField(benchmark::State& state) {
-  const auto& texts = Texts();
+void ReadFieldOn(benchmark::State& state, const std::vector<std::string>& texts) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(tva::ReadFieldValue(texts[i]));
@@ -93,8 +139,7 @@ void ReadField(benchmark::State& state) {
   }
 }
 
-void FromChars(benchmark::State& state) {
-  const auto& texts = Texts();
+void FromCharsOn(benchmark::State& state, const std::vector<std::string>& texts) {
   std::size_t i = 0;
   for (auto _ : state) {
     double value;
@@ -127,8 +172,15 @@ void ToCharsFixed3(benchmark::State& state) {
   }
 }
 
+void ReadField(benchmark::State& state) { ReadFieldOn(state, Texts()); }
+void FromChars(benchmark::State& state) { FromCharsOn(state, Texts()); }
+void ReadFieldLong(benchmark::State& state) { ReadFieldOn(state, Long()); }
+void FromCharsLong(benchmark::State& state) { FromCharsOn(state, Long()); }
+
 BENCHMARK(ReadField);
 BENCHMARK(FromChars);
+BENCHMARK(ReadFieldLong);
+BENCHMARK(FromCharsLong);
 BENCHMARK(FormatAmount3);
 BENCHMARK(ToCharsFixed3);
 

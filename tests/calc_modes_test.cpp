@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ht_part", CalcMode::HtPartTva, {"", "", "100", "20"}, {"120.000", "20.000", "100", "20"}},
         ModeCase{"ht_part_rounded_inputs", CalcMode::HtPartTva, {"", "", "83.333", "16.667"},
                  {"100.000", "20.000", "83.333", "16.667"}},
+        // Each operation rounded on its own: a fused multiply-add in the TTC
+        // formula would give 9991.856.
+        ModeCase{"tva_ht_no_fused_multiply_add", CalcMode::TvaHt, {"", "69,5", "5894,90", ""},
+                 {"9991.855", "69,5", "5894,90", "4096.956"}},
         // The second output comes from the unrounded first, not from its text.
         ModeCase{"ttc_ht_unrounded_rate", CalcMode::TtcHt, {"3001", "", "3000", ""},
                  {"3001", "0.033", "3000", "1.000"}},

@@ -16,6 +16,7 @@ and the first mismatches in detail; exits 1 on any mismatch.
 
     compare.py --probe build/ref/tests/reference/amount_probe
     compare.py --probe ... --only read --cases 2000000 --seed 7
+    compare.py --probe build/arm64/tests/reference/amount_probe --emulator qemu-aarch64
 """
 
 from __future__ import annotations
@@ -40,9 +41,9 @@ DEFAULT_SEED = 20250611
 # ---------------------------------------------------------------------------
 # Running the probe
 
-def run_probe(probe: str, commands: list[str]) -> list[str]:
+def run_probe(probe: list[str], commands: list[str]) -> list[str]:
     data = ("\n".join(commands) + "\n").encode("ascii")
-    done = subprocess.run([probe], input=data, stdout=subprocess.PIPE,
+    done = subprocess.run(probe, input=data, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, check=False)
     if done.returncode != 0:
         raise SystemExit(f"amount_probe failed with exit code {done.returncode}:\n"
@@ -82,7 +83,7 @@ class Tally:
 # ---------------------------------------------------------------------------
 # Powers of ten
 
-def compare_pow10(probe: str, tally: Tally) -> None:
+def compare_pow10(probe: list[str], tally: Tally) -> None:
     answers = run_probe(probe, ["P"])
     expected_n = ref.COARSE_EXPONENTS + ref.FINE_EXPONENTS
     if len(answers) != len(expected_n):
@@ -288,7 +289,7 @@ def check_doubles(tally: Tally, texts: list, answers: list, want_of, label_of) -
         tally.check(False, lambda: [f"{len(texts)} commands, {len(answers)} answers"])
 
 
-def compare_read(probe: str, tally: Tally, rng: random.Random, cases: int) -> None:
+def compare_read(probe: list[str], tally: Tally, rng: random.Random, cases: int) -> None:
     texts = [read_text(rng).encode("ascii") for _ in range(cases)]
     answers = run_probe(probe, ["R " + t.decode("ascii") for t in texts])
     check_doubles(tally, texts, answers, ref.read_amount, lambda text: f"ReadAmount {show_bytes(text)}")
@@ -356,7 +357,7 @@ def format_case(rng: random.Random) -> tuple[int, int]:
     return sign | (ref.bits_of(x) + step), decimals
 
 
-def compare_format(probe: str, tally: Tally, rng: random.Random, cases: int) -> None:
+def compare_format(probe: list[str], tally: Tally, rng: random.Random, cases: int) -> None:
     fixed = [(ref.bits_of(v), n) for v in (0.0, -0.0, 1.0005, 0.0625, 99.9995, 1e251, -1e250,
                                            1e250, 2.0 ** 64, 1.7976931348623157e308,
                                            5e-324, -5e-324, 2.2250738585072014e-308)
@@ -401,7 +402,7 @@ def field_text(rng: random.Random) -> bytes:
     return bytes(out)
 
 
-def compare_field(probe: str, tally: Tally, rng: random.Random, cases: int) -> None:
+def compare_field(probe: list[str], tally: Tally, rng: random.Random, cases: int) -> None:
     fixed = [b"12,5", b"12.5", b"1.2.3", b"1,2.3", b"-5", b" 5", b"5 ", b"1e3", b"",
              b",", b".", b"007", b"5.", b",5", b"\xe2\x82\xac5", b"5\x00", b"\xc3\xa9"]
     texts = fixed + [field_text(rng) for _ in range(max(0, cases - len(fixed)))]
@@ -416,6 +417,9 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--probe", required=True, help="path of amount_probe")
+    parser.add_argument("--emulator", action="append", default=[],
+                        help="command that runs a probe built for another processor, "
+                             "e.g. qemu-aarch64 (repeat for each word)")
     parser.add_argument("--only", action="append", choices=PARTS,
                         help="run only this part (repeatable); default all")
     parser.add_argument("--cases", type=int, default=None,
@@ -428,6 +432,7 @@ def main() -> int:
     args = parser.parse_args()
 
     parts = args.only or list(PARTS)
+    probe = args.emulator + [args.probe]
     failed = False
     total_start = time.monotonic()
     for part in PARTS:
@@ -439,13 +444,13 @@ def main() -> int:
         tally = Tally(part, args.show)
         start = time.monotonic()
         if part == "pow10":
-            compare_pow10(args.probe, tally)
+            compare_pow10(probe, tally)
         elif part == "read":
-            compare_read(args.probe, tally, rng, cases)
+            compare_read(probe, tally, rng, cases)
         elif part == "format":
-            compare_format(args.probe, tally, rng, cases)
+            compare_format(probe, tally, rng, cases)
         else:
-            compare_field(args.probe, tally, rng, cases)
+            compare_field(probe, tally, rng, cases)
         seconds = time.monotonic() - start
         status = "ok" if tally.mismatches == 0 and tally.cases > 0 else "FAILED"
         print(f"{part:7s} {tally.cases:8d} cases  {tally.mismatches:6d} mismatches  "
