@@ -40,14 +40,22 @@ DEFAULT_SEED = 20250611
 # ---------------------------------------------------------------------------
 # Running the probe
 
+# The command that runs the probe: the probe alone, or after --runner (Wine
+# for a Windows probe built on Linux).
+PROBE_COMMAND: list[str] = []
+
+
 def run_probe(probe: str, commands: list[str]) -> list[str]:
     data = ("\n".join(commands) + "\n").encode("ascii")
-    done = subprocess.run([probe], input=data, stdout=subprocess.PIPE,
+    done = subprocess.run(PROBE_COMMAND + [probe], input=data, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, check=False)
     if done.returncode != 0:
         raise SystemExit(f"amount_probe failed with exit code {done.returncode}:\n"
                          f"{done.stderr.decode(errors='replace')}")
-    return done.stdout.decode("ascii", errors="replace").split("\n")[:-1]
+    # A Windows probe writes its standard output in text mode, "\r\n" at each
+    # line end; no answer ever holds a "\r" of its own.
+    text = done.stdout.decode("ascii", errors="replace").replace("\r\n", "\n")
+    return text.split("\n")[:-1]
 
 
 def describe_double(bits: int) -> str:
@@ -416,6 +424,8 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--probe", required=True, help="path of amount_probe")
+    parser.add_argument("--runner", action="append", default=[],
+                        help="a word of the command that runs the probe, e.g. wine (repeatable)")
     parser.add_argument("--only", action="append", choices=PARTS,
                         help="run only this part (repeatable); default all")
     parser.add_argument("--cases", type=int, default=None,
@@ -426,6 +436,7 @@ def main() -> int:
     parser.add_argument("--show", type=int, default=5,
                         help="mismatches shown in detail per part")
     args = parser.parse_args()
+    PROBE_COMMAND[:] = args.runner
 
     parts = args.only or list(PARTS)
     failed = False
