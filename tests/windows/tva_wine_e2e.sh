@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Drives tva.exe under Wine from outside, as a user would; run by
+# scripts/test-windows, which gives it an X display, a Wine prefix with its
+# server running, and the frame probe.
+#
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE sortie|altf4
+#       Wine windows straight on the X display: finds the window by its
+#       title, checks that it opened centred, types amounts and reads the
+#       results back through the clipboard, switches modes, closes with
+#       "Sortie" or Alt+F4 and expects exit code 0.
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop [SCREENSHOT.png]
+#       Inside a Wine virtual desktop, where Wine draws the Windows frame
+#       itself: the edges do not resize, maximize and restore work, there is
+#       no minimize button, "Sortie" closes with exit code 0. Saves a
+#       picture of the window when asked.
+set -euo pipefail
+exe=$1
+probe=$2
+how=$3
+shot=${4:-}
+title=' TVA - v.1.7 by Marelune'
+
+fail() { echo "FAIL ($how): $*" >&2; exit 1; }
+
+# The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
+probe_frame() {
+  local line
+  line=$(timeout 20 wine "$probe" "$title" 2>/dev/null | tr -d '\r') || return 1
+  echo "frame: $line" >&2
+  # shellcheck disable=SC2046
+  eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
+}
+
+# Waits until a field's text, selected by the keys before, reaches the
+# clipboard: Tab to it selects it all, Ctrl+C copies.
+expect_next_field() {
+  local name=$1 expected=$2 got=""
+  xdotool key Tab ctrl+c
+  for _ in $(seq 50); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.2
+  done
+  fail "$name shows '$got', expected $expected"
+}
+
+wait_exit() {
+  local pid=$1 what=$2
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after $what"
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
+  echo "closed by $what, exit code 0"
+}
+
+case $how in
+  sortie | altf4)
+    wine "$exe" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
+      fail "no window titled \"$title\""
+    echo "window $wid"
+
+    # Nothing draws a frame here (no window manager), so the X window is the
+    # client area, centred by integer division.
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    [ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
+    [ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
+      fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+    probe_frame || fail "the frame probe does not find the window"
+    [ "$client" = "$X,$Y,346,94" ] || fail "Windows puts the client area at $client"
+
+    for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+    [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
+
+    # Mode 1 (TTC-TVA) from the start, focus in TTC.
+    case $how in
+      sortie) ttc=120 rate=20 ht=100.000 part=20.000 ;;
+      altf4) ttc=100 rate=5,5 ht=94.787 part=5.213 ;;
+    esac
+    xdotool type --delay 40 "$ttc"
+    xdotool key Return
+    xdotool type --delay 40 "$rate"
+    expect_next_field HT "$ht"
+    expect_next_field "Part TVA" "$part"
+    echo "TTC $ttc, TVA % $rate: HT $ht, Part TVA $part"
+
+    # Another mode by a click on its button (TVA-HT, the second of the first
+    # row, 97 + 10 px in): the fields empty, the focus goes to TVA %, and
+    # HT 200 at 20 % gives TTC 240.000, Part TVA 40.000.
+    xdotool mousemove --sync $((X + 6 + 97 + 10)) $((Y + 6 + 53 + 9)) click 1
+    xdotool type --delay 40 "20"
+    xdotool key Return
+    xdotool type --delay 40 "200"
+    # From HT (the third field) Tab goes to Part TVA, then TTC (wraps to the
+    # first field through the mode button? no: TTC comes first in the tab
+    # order), so read Part TVA now and TTC with Shift+Tab from there.
+    expect_next_field "Part TVA" 40.000
+    xdotool key shift+Tab shift+Tab shift+Tab ctrl+c
+    got=""
+    for _ in $(seq 50); do
+      got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+      [ "$got" = 240.000 ] && break
+      sleep 0.2
+    done
+    [ "$got" = 240.000 ] || fail "TTC shows '$got' in mode TVA-HT, expected 240.000"
+    echo "TVA-HT: TVA % 20, HT 200: TTC 240.000, Part TVA 40.000"
+
+    case $how in
+      sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
+      altf4) xdotool key alt+F4 ;;
+    esac
+    wait_exit "$pid" "$how"
+    trap - EXIT
+    ;;
+
+  desktop)
+    # A desktop of its own: Wine draws the frames inside one X window.
+    wine explorer /desktop=tvae2e,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    desk=$(timeout 30 xdotool search --sync --onlyvisible --name 'tvae2e' | head -n1) || fail "no virtual desktop"
+    eval "$(xdotool getwindowgeometry --shell "$desk")"
+    dx=$X dy=$Y
+    for _ in $(seq 100); do probe_frame 2>/dev/null && break; sleep 0.3; done
+    probe_frame || fail "the window did not appear on the virtual desktop"
+
+    IFS=, read -r cx cy cw ch <<<"$client"
+    [ "$cw" -eq 346 ] && [ "$ch" -eq 94 ] || fail "client area ${cw}x$ch"
+    [ "$cx" -eq $(((1024 - 346) / 2)) ] && [ "$cy" -eq $(((768 - 94) / 2)) ] || fail "client area at $cx,$cy"
+    [ "$sysmenu" = 1 ] && [ "$maxbox" = 1 ] || fail "title bar without system menu or maximize"
+    [ "$minbox" = 0 ] || fail "the title bar offers minimize"
+    [ "$edges" = border,border,border,border,border ] || fail "edges answer $edges"
+    [ "$caption" = caption ] || fail "the title bar answers $caption"
+    normal=$rect
+    IFS=, read -r l t r b <<<"$rect"
+
+    if [ -n "$shot" ]; then
+      sleep 1
+      import -window "$desk" -crop "$((r - l + 16))x$((b - t + 16))+$((l - 8))+$((t - 8))" +repage "$shot"
+      echo "picture saved: $shot"
+    fi
+
+    # Dragging the right edge and the bottom-right corner changes nothing.
+    xdotool mousemove --sync $((dx + r - 2)) $((dy + (t + b) / 2)) mousedown 1
+    xdotool mousemove --sync $((dx + r + 80)) $((dy + (t + b) / 2 + 10)) mouseup 1
+    xdotool mousemove --sync $((dx + r - 2)) $((dy + b - 2)) mousedown 1
+    xdotool mousemove --sync $((dx + r + 60)) $((dy + b + 60)) mouseup 1
+    sleep 0.5
+    probe_frame
+    [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
+
+    # A double click on the title bar maximizes, another restores.
+    title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
+    xdotool mousemove --sync "$title_x" "$title_y" click --repeat 2 --delay 80 1
+    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 1 ] && break; sleep 0.2; done
+    [ "$zoomed" = 1 ] || fail "a double click on the title bar did not maximize"
+    IFS=, read -r cx cy cw ch <<<"$client"
+    [ "$cw" -gt 900 ] && [ "$ch" -gt 600 ] || fail "maximized client area only ${cw}x$ch"
+    echo "maximized: client ${cw}x$ch"
+    IFS=, read -r ml mt mr mb <<<"$rect"
+    xdotool mousemove --sync $((dx + (ml + mr) / 2)) $((dy + (mt + cy) / 2)) click --repeat 2 --delay 80 1
+    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 0 ] && break; sleep 0.2; done
+    [ "$zoomed" = 0 ] && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
+    echo "restored: $rect"
+
+    # "Sortie", at its designed place in the client area.
+    IFS=, read -r cx cy cw ch <<<"$client"
+    xdotool mousemove --sync $((dx + cx + 308)) $((dy + cy + 73)) click 1
+    for _ in $(seq 100); do probe_frame 2>/dev/null || break; sleep 0.1; done
+    probe_frame 2>/dev/null && fail "the window is still there after Sortie"
+    echo "closed by Sortie on the virtual desktop"
+    # explorer /desktop ends with its last program; its code is Wine's, not tva's.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    trap - EXIT
+    ;;
+  *) fail "unknown test" ;;
+esac
