@@ -1,9 +1,11 @@
 // frame_probe: reads a top-level window's frame from outside, as Windows
 // itself sees it, for the end-to-end tests of tva.exe under Wine.
 //
-//   frame_probe TITLE
+//   frame_probe TITLE [DESKTOP]
 //
-// Finds the window whose caption is TITLE and prints one line of
+// Finds the window whose caption is TITLE, on the named desktop if given
+// (a Wine virtual desktop started as explorer /desktop=NAME is one), and
+// prints one line of
 // name=value items:
 //   rect=L,T,R,B       the window with its frame, in screen pixels
 //   client=X,Y,W,H     the client area, its top-left in screen pixels
@@ -59,9 +61,16 @@ LRESULT HitTest(HWND window, int x, int y) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: frame_probe TITLE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: frame_probe TITLE [DESKTOP]\n");
     return 2;
+  }
+  if (argc == 3) {
+    HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+      std::fprintf(stderr, "frame_probe: cannot use that desktop\n");
+      return 2;
+    }
   }
   HWND window = FindWindowW(nullptr, argv[1]);
   if (window == nullptr) {

@@ -14,6 +14,7 @@
 #       no minimize button, "Sortie" closes with exit code 0. Saves a
 #       picture of the window when asked.
 set -euo pipefail
+desktop_name=
 exe=$1
 probe=$2
 how=$3
@@ -25,7 +26,7 @@ fail() { echo "FAIL ($how): $*" >&2; exit 1; }
 # The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
 probe_frame() {
   local line
-  line=$(timeout 20 wine "$probe" "$title" 2>/dev/null | tr -d '\r') || return 1
+  line=$(timeout 20 wine "$probe" "$title" ${desktop_name:+"$desktop_name"} 2>/dev/null | tr -d '\r') || return 1
   echo "frame: $line" >&2
   # shellcheck disable=SC2046
   eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
@@ -89,15 +90,13 @@ case $how in
     echo "TTC $ttc, TVA % $rate: HT $ht, Part TVA $part"
 
     # Another mode by a click on its button (TVA-HT, the second of the first
-    # row, 97 + 10 px in): the fields empty, the focus goes to TVA %, and
-    # HT 200 at 20 % gives TTC 240.000, Part TVA 40.000.
-    xdotool mousemove --sync $((X + 6 + 97 + 10)) $((Y + 6 + 53 + 9)) click 1
+    # row, at 97, 53 in the form): the fields empty and the focus goes to
+    # TVA %. TVA % 20 and HT 200 give Part TVA 40.000 (Tab from HT) and TTC
+    # 240.000 (three Shift+Tabs back from Part TVA).
+    xdotool mousemove --sync $((X + 97 + 8)) $((Y + 53 + 9)) click 1
     xdotool type --delay 40 "20"
     xdotool key Return
     xdotool type --delay 40 "200"
-    # From HT (the third field) Tab goes to Part TVA, then TTC (wraps to the
-    # first field through the mode button? no: TTC comes first in the tab
-    # order), so read Part TVA now and TTC with Shift+Tab from there.
     expect_next_field "Part TVA" 40.000
     xdotool key shift+Tab shift+Tab shift+Tab ctrl+c
     got=""
@@ -119,10 +118,11 @@ case $how in
 
   desktop)
     # A desktop of its own: Wine draws the frames inside one X window.
-    wine explorer /desktop=tvae2e,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
+    desktop_name=tvae2e
+    wine explorer /desktop=$desktop_name,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true' EXIT
-    desk=$(timeout 30 xdotool search --sync --onlyvisible --name 'tvae2e' | head -n1) || fail "no virtual desktop"
+    desk=$(timeout 30 xdotool search --sync --onlyvisible --name "^$desktop_name - Wine desktop\$" | head -n1) || fail "no virtual desktop"
     eval "$(xdotool getwindowgeometry --shell "$desk")"
     dx=$X dy=$Y
     for _ in $(seq 100); do probe_frame 2>/dev/null && break; sleep 0.3; done
@@ -145,11 +145,17 @@ case $how in
     fi
 
     # Dragging the right edge and the bottom-right corner changes nothing.
-    xdotool mousemove --sync $((dx + r - 2)) $((dy + (t + b) / 2)) mousedown 1
-    xdotool mousemove --sync $((dx + r + 80)) $((dy + (t + b) / 2 + 10)) mouseup 1
-    xdotool mousemove --sync $((dx + r - 2)) $((dy + b - 2)) mousedown 1
-    xdotool mousemove --sync $((dx + r + 60)) $((dy + b + 60)) mouseup 1
-    sleep 0.5
+    # (The same drags widen an ordinary window, Notepad's, by 80 pixels.)
+    drag() {
+      xdotool mousemove --sync "$1" "$2" mousedown 1
+      sleep 0.3
+      xdotool mousemove --sync "$3" "$4"
+      sleep 0.3
+      xdotool mouseup 1
+      sleep 0.3
+    }
+    drag $((dx + r - 2)) $((dy + (t + b) / 2)) $((dx + r + 80)) $((dy + (t + b) / 2 + 10))
+    drag $((dx + r - 2)) $((dy + b - 2)) $((dx + r + 60)) $((dy + b + 60))
     probe_frame
     [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
 
