@@ -8,11 +8,12 @@
 #       title, checks that it opened centred, types amounts and reads the
 #       results back through the clipboard, switches modes, closes with
 #       "Sortie" or Alt+F4 and expects exit code 0.
-#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop [SCREENSHOT.png]
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop|desktop-150 [SCREENSHOT.png]
 #       Inside a Wine virtual desktop, where Wine draws the Windows frame
 #       itself: the edges do not resize, maximize and restore work, there is
-#       no minimize button, "Sortie" closes with exit code 0. Saves a
-#       picture of the window when asked.
+#       no minimize button, "Sortie" closes the window. Saves a picture of
+#       the window when asked. desktop-150 does it all at 144 dpi (150 %):
+#       the program, per-monitor DPI aware, is then 1.5 times as large.
 set -euo pipefail
 desktop_name=
 exe=$1
@@ -116,12 +117,21 @@ case $how in
     trap - EXIT
     ;;
 
-  desktop)
+  desktop | desktop-150)
+    # The screen's density, which Wine reads when a program starts.
+    dpi=96
+    [ "$how" = desktop-150 ] && dpi=144
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    trap 'wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
+    # Client width and height and Sortie's centre, at that density.
+    cw_want=$((346 * dpi / 96)) ch_want=$((94 * dpi / 96))
+    sortie_x=$((308 * dpi / 96)) sortie_y=$((73 * dpi / 96))
+
     # A desktop of its own: Wine draws the frames inside one X window.
     desktop_name=tvae2e
     wine explorer /desktop=$desktop_name,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
-    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    trap 'kill "$pid" 2>/dev/null || true; wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
     desk=$(timeout 30 xdotool search --sync --onlyvisible --name "^$desktop_name - Wine desktop\$" | head -n1) || fail "no virtual desktop"
     eval "$(xdotool getwindowgeometry --shell "$desk")"
     dx=$X dy=$Y
@@ -129,8 +139,13 @@ case $how in
     probe_frame || fail "the window did not appear on the virtual desktop"
 
     IFS=, read -r cx cy cw ch <<<"$client"
-    [ "$cw" -eq 346 ] && [ "$ch" -eq 94 ] || fail "client area ${cw}x$ch"
-    [ "$cx" -eq $(((1024 - 346) / 2)) ] && [ "$cy" -eq $(((768 - 94) / 2)) ] || fail "client area at $cx,$cy"
+    [ "$cw" -eq "$cw_want" ] && [ "$ch" -eq "$ch_want" ] || fail "client area ${cw}x$ch at $dpi dpi"
+    # Centred in Qt's device-independent pixels: at 150 % that can land half
+    # a pixel off the centre in screen pixels.
+    slack=0
+    [ "$dpi" -ne 96 ] && slack=1
+    off_x=$((cx - (1024 - cw_want) / 2)) off_y=$((cy - (768 - ch_want) / 2))
+    [ "${off_x#-}" -le $slack ] && [ "${off_y#-}" -le $slack ] || fail "client area at $cx,$cy, not centred"
     [ "$sysmenu" = 1 ] && [ "$maxbox" = 1 ] || fail "title bar without system menu or maximize"
     [ "$minbox" = 0 ] || fail "the title bar offers minimize"
     [ "$edges" = border,border,border,border,border ] || fail "edges answer $edges"
@@ -175,12 +190,13 @@ case $how in
 
     # "Sortie", at its designed place in the client area.
     IFS=, read -r cx cy cw ch <<<"$client"
-    xdotool mousemove --sync $((dx + cx + 308)) $((dy + cy + 73)) click 1
+    xdotool mousemove --sync $((dx + cx + sortie_x)) $((dy + cy + sortie_y)) click 1
     for _ in $(seq 100); do probe_frame 2>/dev/null || break; sleep 0.1; done
     probe_frame 2>/dev/null && fail "the window is still there after Sortie"
     echo "closed by Sortie on the virtual desktop"
     # explorer /desktop ends with its last program; its code is Wine's, not tva's.
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
     trap - EXIT
     ;;
   *) fail "unknown test" ;;
