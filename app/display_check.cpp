@@ -17,10 +17,12 @@ namespace tva_app {
 
 namespace {
 
+#if defined(__linux__)
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
+#endif
 
 #if TVA_HAVE_XCB
 bool XDisplayOpens() {

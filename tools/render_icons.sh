@@ -14,3 +14,13 @@ for size in 16 32 48 64 128 256; do
   fi
   echo "$out"
 done
+
+# The same six pictures as one Windows icon, which app/tva.rc puts into
+# tva.exe for Explorer and the taskbar. Committed, so that building on
+# Windows needs no ImageMagick; the 256 picture is stored PNG-compressed, as
+# Windows expects for that size.
+ico=packaging/icons/tva.ico
+pngs=()
+for size in 16 32 48 64 128 256; do pngs+=("packaging/icons/hicolor/${size}x${size}/apps/fr.marelune.tva.png"); done
+convert "${pngs[@]}" "$ico"
+echo "$ico"

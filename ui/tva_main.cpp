@@ -20,7 +20,7 @@
 #include "ui/tva_accessible.h"
 #include "ui/tva_controls.h"
 #include "ui_tva_main.h"
-#include "ui/x11_frame.h"
+#include "ui/window_frame.h"
 
 namespace tva_main {
 

@@ -1,4 +1,4 @@
-#include "ui/x11_frame.h"
+#include "ui/window_frame.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -48,7 +48,10 @@ def run_probe(probe: list[str], commands: list[str]) -> list[str]:
     if done.returncode != 0:
         raise SystemExit(f"amount_probe failed with exit code {done.returncode}:\n"
                          f"{done.stderr.decode(errors='replace')}")
-    return done.stdout.decode("ascii", errors="replace").split("\n")[:-1]
+    # A Windows probe writes its standard output in text mode, "\r\n" at each
+    # line end; no answer ever holds a "\r" of its own.
+    text = done.stdout.decode("ascii", errors="replace").replace("\r\n", "\n")
+    return text.split("\n")[:-1]
 
 
 def describe_double(bits: int) -> str:

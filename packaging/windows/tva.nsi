@@ -1,0 +1,76 @@
+; The Windows installer of the VAT calculator, built by scripts/build-windows:
+;   makensis -DVERSION=1.7 -DEXE=tva.exe -DICON=tva.ico -DOUTFILE=tva-1.7-setup.exe tva.nsi
+; In French, for the current user only (no administrator rights asked):
+; the program goes to %LOCALAPPDATA%\Programs\TVA, with an entry in the
+; user's Start menu and in "Applications et fonctionnalités". /S installs
+; and uninstalls silently. The uninstaller removes all it installed.
+
+; A 64-bit installer for a 64-bit program (and Wine without its 32-bit half
+; runs it).
+Target amd64-unicode
+!include "MUI2.nsh"
+
+!ifndef VERSION | EXE | ICON | OUTFILE
+  !error "VERSION, EXE, ICON and OUTFILE must be defined"
+!endif
+
+!define PRODUCT "Calculatrice de TVA"
+!define PUBLISHER "Marelune"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define UNINSTALLER "desinstaller.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\fr.marelune.tva"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\TVA"
+SetCompressor /SOLID lzma
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=1036 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1036 "FileDescription" "Installation de la ${PRODUCT} ${VERSION}"
+VIAddVersionKey /LANG=1036 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1036 "LegalCopyright" "${PUBLISHER}"
+VIAddVersionKey /LANG=1036 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1036 "ProductVersion" "${VERSION}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tva.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "French"
+
+Section "TVA"
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File "/oname=tva.exe" "${EXE}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\tva.exe" "" "$INSTDIR\tva.exe" 0
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tva.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "${SHORTCUT}"
+  Delete "$INSTDIR\tva.exe"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  ; Only if empty: files the user put there stay.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,105 @@
+// frame_probe: reads a top-level window's frame from outside, as Windows
+// itself sees it, for the end-to-end tests of tva.exe under Wine.
+//
+//   frame_probe TITLE [DESKTOP]
+//
+// Finds the window whose caption is TITLE, on the named desktop if given
+// (a Wine virtual desktop started as explorer /desktop=NAME is one), and
+// prints one line of
+// name=value items:
+//   rect=L,T,R,B       the window with its frame, in screen pixels
+//   client=X,Y,W,H     the client area, its top-left in screen pixels
+//   zoomed=0|1         maximized
+//   minbox=0|1 maxbox=0|1 sysmenu=0|1   the title bar's buttons
+//   edges=A,B,C,D,E    the window's hit test at the middle of its left,
+//                      right, top and bottom edges and at its bottom-right
+//                      corner (Windows' HT* names)
+//   caption=N          the hit test in the middle of the title bar
+// Exits 1 when no window has that caption.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const char* HitName(LRESULT hit) {
+  switch (hit) {
+    case HTCLIENT: return "client";
+    case HTCAPTION: return "caption";
+    case HTSYSMENU: return "sysmenu";
+    case HTMINBUTTON: return "minbutton";
+    case HTMAXBUTTON: return "maxbutton";
+    case HTCLOSE: return "close";
+    case HTBORDER: return "border";
+    case HTLEFT: return "left";
+    case HTRIGHT: return "right";
+    case HTTOP: return "top";
+    case HTBOTTOM: return "bottom";
+    case HTTOPLEFT: return "topleft";
+    case HTTOPRIGHT: return "topright";
+    case HTBOTTOMLEFT: return "bottomleft";
+    case HTBOTTOMRIGHT: return "bottomright";
+    case HTNOWHERE: return "nowhere";
+    default: return "other";
+  }
+}
+
+// The window's own answer, asked through its message queue as the system
+// asks it when the pointer moves.
+LRESULT HitTest(HWND window, int x, int y) {
+  DWORD_PTR answer = 0;
+  const LPARAM at = static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))));
+  if (SendMessageTimeoutW(window, WM_NCHITTEST, 0, at, SMTO_ABORTIFHUNG, 5000, &answer) == 0) return -99;
+  return static_cast<LRESULT>(answer);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: frame_probe TITLE [DESKTOP]\n");
+    return 2;
+  }
+  if (argc == 3) {
+    HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+      std::fprintf(stderr, "frame_probe: cannot use that desktop\n");
+      return 2;
+    }
+  }
+  HWND window = FindWindowW(nullptr, argv[1]);
+  if (window == nullptr) {
+    std::fprintf(stderr, "frame_probe: no window with that title\n");
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(window, &r);
+  RECT c{};
+  GetClientRect(window, &c);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+
+  const int midX = (r.left + r.right) / 2;
+  const int midY = (r.top + r.bottom) / 2;
+  const LRESULT left = HitTest(window, r.left + 1, midY);
+  const LRESULT right = HitTest(window, r.right - 2, midY);
+  const LRESULT top = HitTest(window, midX, r.top + 1);
+  const LRESULT bottom = HitTest(window, midX, r.bottom - 2);
+  const LRESULT corner = HitTest(window, r.right - 2, r.bottom - 2);
+  // Halfway between the frame's top and the client area's: the title bar.
+  const LRESULT caption = HitTest(window, r.left + (r.right - r.left) / 3, (r.top + origin.y) / 2);
+
+  std::printf("rect=%ld,%ld,%ld,%ld client=%ld,%ld,%ld,%ld zoomed=%d minbox=%d maxbox=%d sysmenu=%d "
+              "edges=%s,%s,%s,%s,%s caption=%s\n",
+              r.left, r.top, r.right, r.bottom, origin.x, origin.y, c.right, c.bottom, IsZoomed(window) ? 1 : 0,
+              (style & WS_MINIMIZEBOX) != 0 ? 1 : 0, (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0,
+              (style & WS_SYSMENU) != 0 ? 1 : 0, HitName(left), HitName(right), HitName(top), HitName(bottom),
+              HitName(corner), HitName(caption));
+  return 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The installer under Wine, run by scripts/test-windows (X display and Wine
+# prefix given):
+#   tva-1.7-setup.exe /S installs for the current user: the program, the
+#   uninstaller, the Start-menu entry and the uninstall entry are there; the
+#   installed program is the one built, starts and closes with exit code 0;
+#   the uninstaller /S then takes away everything the installer added.
+set -euo pipefail
+setup=$1
+built_exe=$2
+
+fail() { echo "FAIL (installer): $*" >&2; exit 1; }
+unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+
+local_appdata=$(unix_path '%LOCALAPPDATA%')
+appdata=$(unix_path '%APPDATA%')
+dir=$local_appdata/Programs/TVA
+shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Calculatrice de TVA.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\fr.marelune.tva'
+users=$WINEPREFIX/drive_c/users
+
+# What the user's folders hold before, leaving out Wine's scratch folder.
+listing() { find "$users" -path '*/AppData/Local/Temp' -prune -o -print | sort; }
+before=$(listing)
+
+wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install failed with code $?"
+[ -f "$dir/tva.exe" ] || fail "no $dir/tva.exe"
+[ -f "$dir/desinstaller.exe" ] || fail "no uninstaller"
+cmp -s "$dir/tva.exe" "$built_exe" || fail "the installed tva.exe is not the one built"
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+grep -aq 'Programs\\TVA\\tva.exe' "$shortcut" || fail "the Start-menu entry does not point at the program"
+entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r') || fail "no uninstall entry"
+grep -q 'DisplayName.*Calculatrice de TVA' <<<"$entry" || fail "uninstall entry: $entry"
+grep -q 'DisplayVersion.*1\.7' <<<"$entry" || fail "uninstall entry: $entry"
+echo "installed in $dir, with its Start-menu entry"
+
+# The installed program, started the way its shortcut starts it.
+wine "$(winepath -w "$dir/tva.exe")" </dev/null >/dev/null 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+  fail "the installed program shows no window"
+for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+xdotool key alt+F4
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the installed program is still running after Alt+F4"
+rc=0
+wait "$pid" || rc=$?
+trap - EXIT
+[ "$rc" -eq 0 ] || fail "the installed program ended with code $rc"
+echo "the installed program started and closed with code 0"
+
+# The uninstaller copies itself away and returns at once: wait for the end.
+wine "$(winepath -w "$dir/desinstaller.exe")" /S </dev/null >/dev/null 2>&1 || fail "silent uninstall failed"
+for _ in $(seq 100); do [ -e "$dir" ] || break; sleep 0.2; done
+[ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+after=$(listing)
+# Windows' folder for per-user programs may be new, and stays (empty) as
+# the standard place it is.
+left=$(comm -13 <(echo "$before") <(echo "$after") | grep -vxF "$local_appdata/Programs" || true)
+[ -z "$left" ] || fail "left behind: $left"
+echo "uninstalled: nothing left"

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Drives tva.exe under Wine from outside, as a user would; run by
+# scripts/test-windows, which gives it an X display, a Wine prefix with its
+# server running, and the frame probe.
+#
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE sortie|altf4
+#       Wine windows straight on the X display: finds the window by its
+#       title, checks that it opened centred, types amounts and reads the
+#       results back through the clipboard, switches modes, closes with
+#       "Sortie" or Alt+F4 and expects exit code 0.
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop|desktop-150 [SCREENSHOT.png]
+#       Inside a Wine virtual desktop, where Wine draws the Windows frame
+#       itself: the edges do not resize, maximize and restore work, there is
+#       no minimize button, "Sortie" closes the window. Saves a picture of
+#       the window when asked. desktop-150 does it all at 144 dpi (150 %):
+#       the program, per-monitor DPI aware, is then 1.5 times as large.
+set -euo pipefail
+desktop_name=
+exe=$1
+probe=$2
+how=$3
+shot=${4:-}
+title=' TVA - v.1.7 by Marelune'
+
+fail() { echo "FAIL ($how): $*" >&2; exit 1; }
+
+# The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
+probe_frame() {
+  local line
+  line=$(timeout 20 wine "$probe" "$title" ${desktop_name:+"$desktop_name"} 2>/dev/null | tr -d '\r') || return 1
+  echo "frame: $line" >&2
+  # shellcheck disable=SC2046
+  eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
+}
+
+# Waits until a field's text, selected by the keys before, reaches the
+# clipboard: Tab to it selects it all, Ctrl+C copies.
+expect_next_field() {
+  local name=$1 expected=$2 got=""
+  xdotool key Tab ctrl+c
+  for _ in $(seq 50); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.2
+  done
+  fail "$name shows '$got', expected $expected"
+}
+
+wait_exit() {
+  local pid=$1 what=$2
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after $what"
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
+  echo "closed by $what, exit code 0"
+}
+
+case $how in
+  sortie | altf4)
+    wine "$exe" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
+      fail "no window titled \"$title\""
+    echo "window $wid"
+
+    # Nothing draws a frame here (no window manager), so the X window is the
+    # client area, centred by integer division.
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    [ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
+    [ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
+      fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+    probe_frame || fail "the frame probe does not find the window"
+    [ "$client" = "$X,$Y,346,94" ] || fail "Windows puts the client area at $client"
+
+    for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+    [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
+
+    # Mode 1 (TTC-TVA) from the start, focus in TTC.
+    case $how in
+      sortie) ttc=120 rate=20 ht=100.000 part=20.000 ;;
+      altf4) ttc=100 rate=5,5 ht=94.787 part=5.213 ;;
+    esac
+    xdotool type --delay 40 "$ttc"
+    xdotool key Return
+    xdotool type --delay 40 "$rate"
+    expect_next_field HT "$ht"
+    expect_next_field "Part TVA" "$part"
+    echo "TTC $ttc, TVA % $rate: HT $ht, Part TVA $part"
+
+    # Another mode by a click on its button (TVA-HT, the second of the first
+    # row, at 97, 53 in the form): the fields empty and the focus goes to
+    # TVA %. TVA % 20 and HT 200 give Part TVA 40.000 (Tab from HT) and TTC
+    # 240.000 (three Shift+Tabs back from Part TVA).
+    xdotool mousemove --sync $((X + 97 + 8)) $((Y + 53 + 9)) click 1
+    xdotool type --delay 40 "20"
+    xdotool key Return
+    xdotool type --delay 40 "200"
+    expect_next_field "Part TVA" 40.000
+    xdotool key shift+Tab shift+Tab shift+Tab ctrl+c
+    got=""
+    for _ in $(seq 50); do
+      got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+      [ "$got" = 240.000 ] && break
+      sleep 0.2
+    done
+    [ "$got" = 240.000 ] || fail "TTC shows '$got' in mode TVA-HT, expected 240.000"
+    echo "TVA-HT: TVA % 20, HT 200: TTC 240.000, Part TVA 40.000"
+
+    case $how in
+      sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
+      altf4) xdotool key alt+F4 ;;
+    esac
+    wait_exit "$pid" "$how"
+    trap - EXIT
+    ;;
+
+  desktop | desktop-150)
+    # The screen's density, which Wine reads when a program starts.
+    dpi=96
+    [ "$how" = desktop-150 ] && dpi=144
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    trap 'wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
+    # Client width and height and Sortie's centre, at that density.
+    cw_want=$((346 * dpi / 96)) ch_want=$((94 * dpi / 96))
+    sortie_x=$((308 * dpi / 96)) sortie_y=$((73 * dpi / 96))
+
+    # A desktop of its own: Wine draws the frames inside one X window.
+    desktop_name=tvae2e
+    wine explorer /desktop=$desktop_name,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true; wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
+    desk=$(timeout 30 xdotool search --sync --onlyvisible --name "^$desktop_name - Wine desktop\$" | head -n1) || fail "no virtual desktop"
+    eval "$(xdotool getwindowgeometry --shell "$desk")"
+    dx=$X dy=$Y
+    for _ in $(seq 100); do probe_frame 2>/dev/null && break; sleep 0.3; done
+    probe_frame || fail "the window did not appear on the virtual desktop"
+
+    IFS=, read -r cx cy cw ch <<<"$client"
+    [ "$cw" -eq "$cw_want" ] && [ "$ch" -eq "$ch_want" ] || fail "client area ${cw}x$ch at $dpi dpi"
+    # Centred in Qt's device-independent pixels: at 150 % that can land half
+    # a pixel off the centre in screen pixels.
+    slack=0
+    [ "$dpi" -ne 96 ] && slack=1
+    off_x=$((cx - (1024 - cw_want) / 2)) off_y=$((cy - (768 - ch_want) / 2))
+    [ "${off_x#-}" -le $slack ] && [ "${off_y#-}" -le $slack ] || fail "client area at $cx,$cy, not centred"
+    [ "$sysmenu" = 1 ] && [ "$maxbox" = 1 ] || fail "title bar without system menu or maximize"
+    [ "$minbox" = 0 ] || fail "the title bar offers minimize"
+    [ "$edges" = border,border,border,border,border ] || fail "edges answer $edges"
+    [ "$caption" = caption ] || fail "the title bar answers $caption"
+    normal=$rect
+    IFS=, read -r l t r b <<<"$rect"
+
+    if [ -n "$shot" ]; then
+      sleep 1
+      import -window "$desk" -crop "$((r - l + 16))x$((b - t + 16))+$((l - 8))+$((t - 8))" +repage "$shot"
+      echo "picture saved: $shot"
+    fi
+
+    # Dragging the right edge and the bottom-right corner changes nothing.
+    # (The same drags widen an ordinary window, Notepad's, by 80 pixels.)
+    drag() {
+      xdotool mousemove --sync "$1" "$2" mousedown 1
+      sleep 0.3
+      xdotool mousemove --sync "$3" "$4"
+      sleep 0.3
+      xdotool mouseup 1
+      sleep 0.3
+    }
+    drag $((dx + r - 2)) $((dy + (t + b) / 2)) $((dx + r + 80)) $((dy + (t + b) / 2 + 10))
+    drag $((dx + r - 2)) $((dy + b - 2)) $((dx + r + 60)) $((dy + b + 60))
+    probe_frame
+    [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
+
+    # A double click on the title bar maximizes, another restores.
+    title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
+    xdotool mousemove --sync "$title_x" "$title_y" click --repeat 2 --delay 80 1
+    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 1 ] && break; sleep 0.2; done
+    [ "$zoomed" = 1 ] || fail "a double click on the title bar did not maximize"
+    IFS=, read -r cx cy cw ch <<<"$client"
+    [ "$cw" -gt 900 ] && [ "$ch" -gt 600 ] || fail "maximized client area only ${cw}x$ch"
+    echo "maximized: client ${cw}x$ch"
+    IFS=, read -r ml mt mr mb <<<"$rect"
+    xdotool mousemove --sync $((dx + (ml + mr) / 2)) $((dy + (mt + cy) / 2)) click --repeat 2 --delay 80 1
+    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 0 ] && break; sleep 0.2; done
+    [ "$zoomed" = 0 ] && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
+    echo "restored: $rect"
+
+    # "Sortie", at its designed place in the client area.
+    IFS=, read -r cx cy cw ch <<<"$client"
+    xdotool mousemove --sync $((dx + cx + sortie_x)) $((dy + cy + sortie_y)) click 1
+    for _ in $(seq 100); do probe_frame 2>/dev/null || break; sleep 0.1; done
+    probe_frame 2>/dev/null && fail "the window is still there after Sortie"
+    echo "closed by Sortie on the virtual desktop"
+    # explorer /desktop ends with its last program; its code is Wine's, not tva's.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+    trap - EXIT
+    ;;
+  *) fail "unknown test" ;;
+esac
