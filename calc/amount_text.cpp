@@ -108,6 +108,22 @@ constexpr std::array<Reciprocal, 18> kReciprocals = [] {
   return table;
 }();
 
+// The table checked where a wrong entry would show first: at the multiples
+// of 10^c and just below them, up to the largest n allowed.
+constexpr bool ReciprocalsHold() {
+  std::uint64_t p = 1;
+  for (std::size_t c = 1; c < kReciprocals.size(); ++c) {
+    p *= 10;
+    constexpr std::uint64_t kLimit = (std::uint64_t{1} << 57) - 1;
+    const std::uint64_t top = kLimit / p * p;
+    for (const std::uint64_t n : {p - 1, p, top - 1, top, kLimit}) {
+      if ((detail::MulPortable(n, kReciprocals[c].m).high >> kReciprocals[c].shift) != n / p) return false;
+    }
+  }
+  return true;
+}
+static_assert(ReciprocalsHold());
+
 // Returns n / 10^c; requires 1 <= c <= 17 and n < 2^57.
 std::uint64_t DivPow10(std::uint64_t n, int c) {
   assert(c >= 1 && c <= 17 && n < (std::uint64_t{1} << 57));
