@@ -197,10 +197,16 @@ void RoundToLength(Digits& digits, int r) {
   const std::uint64_t kept = DivPow10(digits.d, cut);
   const std::uint64_t tail = digits.d - kept * PowerOfTen(cut);
   const std::uint64_t half = 5 * PowerOfTen(cut - 1);
-  if (tail >= half - (cut >= 4 ? 20 : 0)) {
+  // Up or down is as likely as a coin toss: added rather than branched on,
+  // so that only the rare carry out of the first digit takes a branch.
+  // The sign bit of threshold - tail - 1 (all below 2^57) is that bit:
+  // compilers keep it arithmetic where a comparison becomes a jump.
+  const std::uint64_t threshold = half - (cut >= 4 ? 20 : 0);
+  const std::uint64_t up = (threshold - tail - 1) >> 63;
+  if (kept + up == PowerOfTen(r)) {
     RoundUpKeepingZeros(digits, kept, r);
   } else {
-    digits.d = kept;
+    digits.d = kept + up;
     digits.len = r;
   }
 }
@@ -274,10 +280,17 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   }
   const std::uint64_t next = first18 % 10;
   const std::uint64_t first17 = first18 / 10;
-  if (next > 5 || (next == 5 && ((first17 & 1) != 0 || rest_nonzero))) {
+  // As in RoundToLength, up or down is added rather than branched on; only
+  // a carry, which leaves zeros to drop, takes the slow way.
+  // Up when next > 5, or next = 5 with an odd last digit or more behind:
+  // when 2 x next + (1 for either) is above 10, the sign of their difference.
+  const std::uint64_t more = (first17 & 1) | (rest_nonzero ? 1 : 0);
+  const std::uint64_t up = (10 - (2 * next + more)) >> 63;
+  const std::uint64_t ends_in_9 = (first17 % 10 + 1) / 10;
+  if ((up & ends_in_9) != 0) {
     RoundUpTo(digits, first17, 17);
   } else {
-    digits.d = first17;
+    digits.d = first17 + up;
     digits.len = 17;
   }
   return digits;
@@ -674,7 +687,20 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
 
 std::string FormatAmount(double value, int decimals) {
   std::array<char, kFormatBufferBytes> buffer;
-  return {buffer.data(), FormatAmountTo(buffer.data(), value, decimals)};
+  // Usual texts fit the string's own short buffer (15 characters with the
+  // standard libraries we build with, at least that many by design
+  // everywhere else it would only cost an allocation). Copying a fixed 15
+  // bytes and cutting them to length is a few moves, where a copy of the
+  // text's own length picks its way by the length, a guess the processor
+  // gets wrong about every other call. The bytes copied past the text are
+  // set first, so that nothing undefined is read.
+  constexpr std::size_t kShort = 15;
+  std::memset(buffer.data(), 0, kShort);
+  const std::size_t length = FormatAmountTo(buffer.data(), value, decimals);
+  if (length > kShort) return {buffer.data(), length};
+  std::string text(buffer.data(), kShort);
+  text.resize(length);
+  return text;
 }
 
 }  // namespace tva
