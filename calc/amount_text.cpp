@@ -687,20 +687,7 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
 
 std::string FormatAmount(double value, int decimals) {
   std::array<char, kFormatBufferBytes> buffer;
-  // Usual texts fit the string's own short buffer (15 characters with the
-  // standard libraries we build with, at least that many by design
-  // everywhere else it would only cost an allocation). Copying a fixed 15
-  // bytes and cutting them to length is a few moves, where a copy of the
-  // text's own length picks its way by the length, a guess the processor
-  // gets wrong about every other call. The bytes copied past the text are
-  // set first, so that nothing undefined is read.
-  constexpr std::size_t kShort = 15;
-  std::memset(buffer.data(), 0, kShort);
-  const std::size_t length = FormatAmountTo(buffer.data(), value, decimals);
-  if (length > kShort) return {buffer.data(), length};
-  std::string text(buffer.data(), kShort);
-  text.resize(length);
-  return text;
+  return {buffer.data(), FormatAmountTo(buffer.data(), value, decimals)};
 }
 
 }  // namespace tva
