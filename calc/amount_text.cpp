@@ -78,6 +78,59 @@ int CountDigits(std::uint64_t v) {
   return guess + (v >= PowerOfTen(guess) ? 1 : 0);
 }
 
+// Division by 10^c (c = 1 to 17) of numbers below 2^57 (every D is below
+// 10^17), done as a multiply: q = floor(n x m / 2^(63 + l)) with l the bit
+// width of 10^c and m = ceil(2^(63 + l) / 10^c), which is below 2^64. m x
+// 10^c exceeds 2^(63 + l) by less than 10^c < 2^l, and n < 2^57 keeps that
+// excess times n below 2^(63 + l), too little to reach the next quotient.
+// A hardware division by a divisor known only at run time costs several
+// times as much as the multiply on the processors we run on.
+struct Reciprocal {
+  std::uint64_t m;
+  int shift;  // l - 1: applied to the upper 64 bits of the product
+};
+
+constexpr std::array<Reciprocal, 18> kReciprocals = [] {
+  std::array<Reciprocal, 18> table{};
+  std::uint64_t p = 1;
+  for (std::size_t c = 1; c < table.size(); ++c) {
+    p *= 10;
+    const int l = static_cast<int>(std::bit_width(p));
+    // ceil(2^(63 + l) / p) by long division, one bit at a time.
+    std::uint64_t q = 0, rest = 0;
+    for (int bit = 63 + l; bit >= 0; --bit) {
+      rest = 2 * rest + (bit == 63 + l ? 1 : 0);
+      q = 2 * q + (rest >= p ? 1 : 0);
+      if (rest >= p) rest -= p;
+    }
+    table[c] = {q + (rest != 0 ? 1 : 0), l - 1};
+  }
+  return table;
+}();
+
+// The table checked where a wrong entry would show first: at the multiples
+// of 10^c and just below them, up to the largest n allowed.
+constexpr bool ReciprocalsHold() {
+  std::uint64_t p = 1;
+  for (std::size_t c = 1; c < kReciprocals.size(); ++c) {
+    p *= 10;
+    constexpr std::uint64_t kLimit = (std::uint64_t{1} << 57) - 1;
+    const std::uint64_t top = kLimit / p * p;
+    for (const std::uint64_t n : {p - 1, p, top - 1, top, kLimit}) {
+      if ((detail::MulPortable(n, kReciprocals[c].m).high >> kReciprocals[c].shift) != n / p) return false;
+    }
+  }
+  return true;
+}
+static_assert(ReciprocalsHold());
+
+// Returns n / 10^c; requires 1 <= c <= 17 and n < 2^57.
+std::uint64_t DivPow10(std::uint64_t n, int c) {
+  assert(c >= 1 && c <= 17 && n < (std::uint64_t{1} << 57));
+  const Reciprocal r = kReciprocals[static_cast<std::size_t>(c)];
+  return Mul128(n, r.m).high >> r.shift;
+}
+
 // The significant digits of a value and the place of its decimal point:
 // the value is 0.D x 10^point, D held as an integer of exactly len digits
 // (len is 0 to 17; D = 0 exactly when len is 0). len is the length the
@@ -110,24 +163,50 @@ void RoundUpTo(Digits& digits, std::uint64_t d, int keep) {
   digits.len = keep;
 }
 
+// Sets D to d + 1 for the decimal rounding: as RoundUpTo, but D keeps the
+// zeros the carry leaves at its end (D then has `keep` digits, or is 1 after
+// a carry out of the first digit). Those zeros change neither the text
+// laid out nor anything read from D later: the exponent form, the only
+// later rounding, comes with an integer part too long for this rounding to
+// have cut anything. Requires d < 10^keep and 0 <= keep <= 17.
+void RoundUpKeepingZeros(Digits& digits, std::uint64_t d, int keep) {
+  assert(keep >= 0 && keep <= 17 && d < PowerOfTen(keep));
+  ++d;
+  if (d == PowerOfTen(keep)) {
+    digits.d = 1;
+    digits.len = 1;
+    ++digits.point;
+    return;
+  }
+  digits.d = d;
+  digits.len = keep;
+}
+
 // Rounds D to its first r digits (r >= 0) as the decimal rounding does:
 // half up on the digit at r, and also up on a 4 followed by 9s up to the
 // third-to-last digit when the second-to-last is an 8 or a 9. Those 9s are
 // what the cut to 17 digits leaves of a decimal 5 that the binary value fell
 // just short of, as in 1.0005 = 1.000499999999999989... On the t digits cut
 // (t >= 4) that second rule is the tail from 4 9...9 80 to 4 9...9 99, that
-// is from 5 x 10^(t-1) - 20 up to the half.
+// is from 5 x 10^(t-1) - 20 up to the half. Rounding up keeps the zeros
+// the carry leaves (see RoundUpKeepingZeros).
 void RoundToLength(Digits& digits, int r) {
   assert(r >= 0);
   if (r >= digits.len) return;
   const int cut = digits.len - r;  // 1 to 17
-  const std::uint64_t kept = digits.d / PowerOfTen(cut);
+  const std::uint64_t kept = DivPow10(digits.d, cut);
   const std::uint64_t tail = digits.d - kept * PowerOfTen(cut);
   const std::uint64_t half = 5 * PowerOfTen(cut - 1);
-  if (tail >= half - (cut >= 4 ? 20 : 0)) {
-    RoundUpTo(digits, kept, r);
+  // Up or down is as likely as a coin toss: added rather than branched on,
+  // so that only the rare carry out of the first digit takes a branch.
+  // The sign bit of threshold - tail - 1 (all below 2^57) is that bit:
+  // compilers keep it arithmetic where a comparison becomes a jump.
+  const std::uint64_t threshold = half - (cut >= 4 ? 20 : 0);
+  const std::uint64_t up = (threshold - tail - 1) >> 63;
+  if (kept + up == PowerOfTen(r)) {
+    RoundUpKeepingZeros(digits, kept, r);
   } else {
-    digits.d = kept;
+    digits.d = kept + up;
     digits.len = r;
   }
 }
@@ -201,10 +280,17 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   }
   const std::uint64_t next = first18 % 10;
   const std::uint64_t first17 = first18 / 10;
-  if (next > 5 || (next == 5 && ((first17 & 1) != 0 || rest_nonzero))) {
+  // As in RoundToLength, up or down is added rather than branched on; only
+  // a carry, which leaves zeros to drop, takes the slow way.
+  // Up when next > 5, or next = 5 with an odd last digit or more behind:
+  // when 2 x next + (1 for either) is above 10, the sign of their difference.
+  const std::uint64_t more = (first17 & 1) | (rest_nonzero ? 1 : 0);
+  const std::uint64_t up = (10 - (2 * next + more)) >> 63;
+  const std::uint64_t ends_in_9 = (first17 % 10 + 1) / 10;
+  if ((up & ends_in_9) != 0) {
     RoundUpTo(digits, first17, 17);
   } else {
-    digits.d = first17;
+    digits.d = first17 + up;
     digits.len = 17;
   }
   return digits;
@@ -269,6 +355,28 @@ char* LayOutShort(char* out, const Digits& digits, int decimals) {
     StoreEight(out + 8 * i, chars);
   }
   return out + digits.point + 1 + decimals;
+}
+
+// Step 4 for the commonest texts: D not empty, the point after its first
+// digit and at most 8 digits in all (point + decimals <= 8, decimals >= 1),
+// which holds every amount below 100000 written with 3 decimals. After the
+// decimal rounding D has at most point + decimals digits, so the text is the
+// digits of D followed by "0"s up to that count, with "." after the first
+// `point`: one conversion of 8 digits and one word, plus the 9th character.
+// Returns the end of the text.
+char* LayOutEight(char* out, const Digits& digits, int decimals) {
+  const int n = digits.point + decimals;  // 2 to 8
+  assert(digits.len >= 1 && digits.point >= 1 && decimals >= 1 && n <= 8 && digits.len <= n);
+  // The n digits, first one lowest, the bytes above them 0.
+  const std::uint64_t chars = EightDigitChars(digits.d * PowerOfTen(n - digits.len)) >> (8 * (8 - n));
+  const int at = 8 * digits.point;  // 8 to 56
+  const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+  // The digits after the point move one place on; the 8th digit, if any,
+  // moves out of the word into the 9th character.
+  const std::uint64_t text = (chars & before) | (std::uint64_t{'.'} << at) | ((chars & ~before) << 8);
+  StoreEight(out, text);
+  out[8] = static_cast<char>(chars >> 56);
+  return out + n + 1;
 }
 
 // Steps 3 to 6 of ReadAmount: m rounded by the 20th significant digit and
@@ -540,6 +648,9 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
   // buffer; what they write past the text is not part of it.
   static_assert(kFormatBufferBytes >= 1 + 17 + 1 + kMaxDecimals + 24 && kMaxDecimals <= 40);
   if (negative) *out++ = '-';
+  if (digits.len > 0 && digits.point >= 1 && digits.point + decimals <= 8 && decimals > 0) {
+    return static_cast<std::size_t>(LayOutEight(out, digits, decimals) - buffer);
+  }
   if (digits.len > 0 && digits.point >= 1 && digits.point + 1 + decimals <= 24 && decimals > 0) {
     return static_cast<std::size_t>(LayOutShort(out, digits, decimals) - buffer);
   }
