@@ -40,7 +40,7 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
   fail "the installed program shows no window"
-for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+xdotool windowfocus --sync "$wid"
 xdotool key alt+F4
 for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the installed program is still running after Alt+F4"

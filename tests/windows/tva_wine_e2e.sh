@@ -75,8 +75,9 @@ case $how in
     probe_frame || fail "the frame probe does not find the window"
     [ "$client" = "$X,$Y,346,94" ] || fail "Windows puts the client area at $client"
 
-    for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
-    [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
+    # Wine leaves the X keyboard focus to the window manager, and there is
+    # none here: give it as one would. Windows' own focus is in TTC already.
+    xdotool windowfocus --sync "$wid"
 
     # Mode 1 (TTC-TVA) from the start, focus in TTC.
     case $how in
