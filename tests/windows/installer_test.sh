@@ -10,17 +10,19 @@ setup=$1
 built_exe=$2
 
 fail() { echo "FAIL (installer): $*" >&2; exit 1; }
-unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+unix_path() { readlink -m "$(winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null)"; }
 
 local_appdata=$(unix_path '%LOCALAPPDATA%')
+temp=$(unix_path '%TEMP%')
 appdata=$(unix_path '%APPDATA%')
 dir=$local_appdata/Programs/TVA
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Calculatrice de TVA.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\fr.marelune.tva'
-users=$WINEPREFIX/drive_c/users
+users=$(readlink -m "$WINEPREFIX/drive_c/users")
 
-# What the user's folders hold before, leaving out Wine's scratch folder.
-listing() { find "$users" -path '*/AppData/Local/Temp' -prune -o -print | sort; }
+# What the user's folders hold, leaving out the temporary folder: NSIS's
+# uninstaller runs from a copy of itself there, which Windows removes later.
+listing() { find "$users" -path "$temp" -prune -o -print | sort; }
 before=$(listing)
 
 wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install failed with code $?"
