@@ -15,6 +15,11 @@
 //                      right, top and bottom edges and at its bottom-right
 //                      corner (Windows' HT* names)
 //   caption=N          the hit test in the middle of the title bar
+//   closebox=X,Y maxbutton=X,Y minbutton=X,Y menubox=X,Y
+//                      the centres of the title bar's buttons and of the
+//                      window's icon (the system menu's) in screen
+//                      pixels, where the hit test answers them, or "none"
+//   iconic=0|1         minimized
 // Exits 1 when no window has that caption.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -58,6 +63,21 @@ LRESULT HitTest(HWND window, int x, int y) {
   return static_cast<LRESULT>(answer);
 }
 
+// A button of the title bar, as the hit test finds it along one row.
+struct Span {
+  int first = -1;
+  int last = -1;
+  void Add(int x) {
+    if (last < 0) last = x;
+    first = x;
+  }
+};
+
+std::string Centre(const Span& span, int y) {
+  if (span.last < 0) return "none";
+  return std::to_string((span.first + span.last) / 2) + "," + std::to_string(y);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -95,11 +115,25 @@ int wmain(int argc, wchar_t** argv) {
   // Halfway between the frame's top and the client area's: the title bar.
   const LRESULT caption = HitTest(window, r.left + (r.right - r.left) / 3, (r.top + origin.y) / 2);
 
+  // The buttons, looked for from the right along the title bar's middle row.
+  const int row = (r.top + origin.y) / 2;
+  Span close, maximize, minimize, menu;
+  for (int x = r.right - 1; x >= r.left; --x) {
+    switch (HitTest(window, x, row)) {
+      case HTCLOSE: close.Add(x); break;
+      case HTMAXBUTTON: maximize.Add(x); break;
+      case HTMINBUTTON: minimize.Add(x); break;
+      case HTSYSMENU: menu.Add(x); break;
+      default: break;
+    }
+  }
+
   std::printf("rect=%ld,%ld,%ld,%ld client=%ld,%ld,%ld,%ld zoomed=%d minbox=%d maxbox=%d sysmenu=%d "
-              "edges=%s,%s,%s,%s,%s caption=%s\n",
+              "edges=%s,%s,%s,%s,%s caption=%s closebox=%s maxbutton=%s minbutton=%s menubox=%s iconic=%d\n",
               r.left, r.top, r.right, r.bottom, origin.x, origin.y, c.right, c.bottom, IsZoomed(window) ? 1 : 0,
               (style & WS_MINIMIZEBOX) != 0 ? 1 : 0, (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0,
               (style & WS_SYSMENU) != 0 ? 1 : 0, HitName(left), HitName(right), HitName(top), HitName(bottom),
-              HitName(corner), HitName(caption));
+              HitName(corner), HitName(caption), Centre(close, row).c_str(), Centre(maximize, row).c_str(),
+              Centre(minimize, row).c_str(), Centre(menu, row).c_str(), IsIconic(window) ? 1 : 0);
   return 0;
 }

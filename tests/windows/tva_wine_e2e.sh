@@ -8,12 +8,16 @@
 #       title, checks that it opened centred, types amounts and reads the
 #       results back through the clipboard, switches modes, closes with
 #       "Sortie" or Alt+F4 and expects exit code 0.
-#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop|desktop-150 [SCREENSHOT.png]
+#   tva_wine_e2e.sh TVA.EXE FRAME_PROBE.EXE desktop|desktop-150|desktop-200 [SCREENSHOT.png]
 #       Inside a Wine virtual desktop, where Wine draws the Windows frame
-#       itself: the edges do not resize, maximize and restore work, there is
-#       no minimize button, "Sortie" closes the window. Saves a picture of
-#       the window when asked. desktop-150 does it all at 144 dpi (150 %):
-#       the program, per-monitor DPI aware, is then 1.5 times as large.
+#       itself: the edges do not resize, the greyed minimize box does
+#       nothing, a double click on the title maximizes and restores. Then
+#       desktop (96 dpi) maximizes with the maximize box and clicks "Sortie"
+#       at its proportional place; desktop-150 (144 dpi) closes with the
+#       close box; desktop-200 (192 dpi) with the system menu's Close. Each
+#       expects exit code 0. At 150 % and 200 % the program, per-monitor DPI
+#       aware, draws itself 1.5 and 2 times as large. Saves a picture of the
+#       window when asked.
 set -euo pipefail
 desktop_name=
 exe=$1
@@ -118,21 +122,32 @@ case $how in
     trap - EXIT
     ;;
 
-  desktop | desktop-150)
+  desktop | desktop-150 | desktop-200)
     # The screen's density, which Wine reads when a program starts.
-    dpi=96
-    [ "$how" = desktop-150 ] && dpi=144
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
-    trap 'wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
-    # Client width and height and Sortie's centre, at that density.
-    cw_want=$((346 * dpi / 96)) ch_want=$((94 * dpi / 96))
-    sortie_x=$((308 * dpi / 96)) sortie_y=$((73 * dpi / 96))
-
-    # A desktop of its own: Wine draws the frames inside one X window.
+    case $how in
+      desktop) dpi=96 ;;
+      desktop-150) dpi=144 ;;
+      desktop-200) dpi=192 ;;
+    esac
+    # Every program of the prefix opens inside one virtual desktop, so the
+    # exit code of "wine tva.exe" is the program's own.
     desktop_name=tvae2e
-    wine explorer /desktop=$desktop_name,1024x768 "$exe" </dev/null >/dev/null 2>&1 &
+    settings() {
+      wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+      if [ "$2" = on ]; then
+        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$desktop_name" /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$desktop_name" /d 1024x768 /f >/dev/null 2>&1
+      else
+        wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+      fi
+    }
+    settings "$dpi" on
+    # Client width and height at that density.
+    cw_want=$((346 * dpi / 96)) ch_want=$((94 * dpi / 96))
+
+    wine "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
-    trap 'kill "$pid" 2>/dev/null || true; wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
+    trap 'kill "$pid" 2>/dev/null || true; settings 96 off' EXIT
     desk=$(timeout 30 xdotool search --sync --onlyvisible --name "^$desktop_name - Wine desktop\$" | head -n1) || fail "no virtual desktop"
     eval "$(xdotool getwindowgeometry --shell "$desk")"
     dx=$X dy=$Y
@@ -151,6 +166,7 @@ case $how in
     [ "$minbox" = 0 ] || fail "the title bar offers minimize"
     [ "$edges" = border,border,border,border,border ] || fail "edges answer $edges"
     [ "$caption" = caption ] || fail "the title bar answers $caption"
+    [ "$closebox" != none ] && [ "$maxbutton" != none ] || fail "no close or maximize box on the title bar"
     normal=$rect
     IFS=, read -r l t r b <<<"$rect"
 
@@ -175,6 +191,16 @@ case $how in
     probe_frame
     [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
 
+    # Windows draws the minimize box greyed beside the maximize box; a click
+    # there does nothing.
+    if [ "$minbutton" != none ]; then
+      IFS=, read -r bx by <<<"$minbutton"
+      xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
+      sleep 0.5
+      probe_frame
+      [ "$iconic" = 0 ] && [ "$rect" = "$normal" ] || fail "the greyed minimize box minimized the window"
+    fi
+
     # A double click on the title bar maximizes, another restores.
     title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
     xdotool mousemove --sync "$title_x" "$title_y" click --repeat 2 --delay 80 1
@@ -189,15 +215,40 @@ case $how in
     [ "$zoomed" = 0 ] && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
     echo "restored: $rect"
 
-    # "Sortie", at its designed place in the client area.
-    IFS=, read -r cx cy cw ch <<<"$client"
-    xdotool mousemove --sync $((dx + cx + sortie_x)) $((dy + cy + sortie_y)) click 1
-    for _ in $(seq 100); do probe_frame 2>/dev/null || break; sleep 0.1; done
-    probe_frame 2>/dev/null && fail "the window is still there after Sortie"
-    echo "closed by Sortie on the virtual desktop"
-    # explorer /desktop ends with its last program; its code is Wine's, not tva's.
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+    case $how in
+      desktop)
+        # The maximize box; "Sortie" then has its centre where it was in
+        # proportion to the window's inside: (308, 73) of 346 x 94.
+        IFS=, read -r bx by <<<"$maxbutton"
+        xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
+        for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 1 ] && break; sleep 0.2; done
+        [ "$zoomed" = 1 ] || fail "the maximize box did not maximize"
+        IFS=, read -r cx cy cw ch <<<"$client"
+        xdotool mousemove --sync $((dx + cx + 308 * cw / 346)) $((dy + cy + 73 * ch / 94)) click 1
+        closed_by="Sortie, maximized"
+        ;;
+      desktop-150)
+        IFS=, read -r bx by <<<"$closebox"
+        xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
+        closed_by="the close box"
+        ;;
+      desktop-200)
+        # The system menu, from the window's icon; Close is the item above
+        # the last one, Wine's own "About Wine".
+        [ "$menubox" != none ] || fail "no window icon for the system menu"
+        IFS=, read -r bx by <<<"$menubox"
+        xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
+        sleep 0.5
+        xdotool key Up
+        sleep 0.2
+        xdotool key Up
+        sleep 0.2
+        xdotool key Return
+        closed_by="the system menu"
+        ;;
+    esac
+    wait_exit "$pid" "$closed_by on the virtual desktop"
+    settings 96 off
     trap - EXIT
     ;;
   *) fail "unknown test" ;;
