@@ -18,6 +18,7 @@ exe=$1
 how=$2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/drive_window.sh"
 
 # Runs the program with the environment given and expects it to refuse
 # with one line about the display and exit code 1.
@@ -67,13 +68,7 @@ wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA 
   fail "no window titled \" TVA - v.1.7 by Marelune\""
 echo "window $wid"
 
-# Centred on the screen by integer division; without a window manager the
-# client area is exactly there.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-read -r screen_w screen_h < <(xdotool getdisplaygeometry)
-[ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
-[ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
-  fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+expect_centred "$wid"
 
 # The frame: moved, maximized and closed, not resized by its edges, not
 # minimized, never smaller than the form.
@@ -92,20 +87,6 @@ icon=$(xprop -id "$wid" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr -d 
 # The window takes the keyboard on its own, with the focus in TTC.
 for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
 [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
-
-# Tab to the next field, which selects its whole text, copy it, and wait
-# for the clipboard to hold the expected text (the program copies once it
-# has worked through the keys before).
-expect_next_field() {
-  local name=$1 expected=$2 got=""
-  xdotool key Tab ctrl+c
-  for _ in $(seq 50); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "$name shows '$got', expected $expected"
-}
 
 case $how in
   sortie) ttc=120 rate=20 ht=100.000 part=20.000 ;;
@@ -130,10 +111,5 @@ case $how in
   sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
   altf4) xdotool key alt+F4 ;;
 esac
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running after $how"
-rc=0
-wait "$pid" || rc=$?
+wait_exit "$pid" "$how"
 trap - EXIT
-[ "$rc" -eq 0 ] || fail "exit code $rc after $how"
-echo "closed by $how, exit code 0"

@@ -27,6 +27,7 @@ shot=${4:-}
 title=' TVA - v.1.7 by Marelune'
 
 fail() { echo "FAIL ($how): $*" >&2; exit 1; }
+source "$(dirname "$0")/../e2e/drive_window.sh"
 
 # The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
 probe_frame() {
@@ -35,29 +36,6 @@ probe_frame() {
   echo "frame: $line" >&2
   # shellcheck disable=SC2046
   eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
-}
-
-# Waits until a field's text, selected by the keys before, reaches the
-# clipboard: Tab to it selects it all, Ctrl+C copies.
-expect_next_field() {
-  local name=$1 expected=$2 got=""
-  xdotool key Tab ctrl+c
-  for _ in $(seq 50); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
-    [ "$got" = "$expected" ] && return 0
-    sleep 0.2
-  done
-  fail "$name shows '$got', expected $expected"
-}
-
-wait_exit() {
-  local pid=$1 what=$2
-  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "still running after $what"
-  local rc=0
-  wait "$pid" || rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
-  echo "closed by $what, exit code 0"
 }
 
 case $how in
@@ -70,12 +48,8 @@ case $how in
     echo "window $wid"
 
     # Nothing draws a frame here (no window manager), so the X window is the
-    # client area, centred by integer division.
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
-    [ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
-    [ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
-      fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+    # client area, and Windows must agree on where it is.
+    expect_centred "$wid"
     probe_frame || fail "the frame probe does not find the window"
     [ "$client" = "$X,$Y,346,94" ] || fail "Windows puts the client area at $client"
 

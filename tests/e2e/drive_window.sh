@@ -1,0 +1,41 @@
+# Checks shared by the end-to-end tests that drive the program's window
+# from outside with xdotool (tests/e2e on Linux, tests/windows under Wine).
+# Sourced; the caller defines fail MESSAGE.
+
+# The window, found on a display without a window manager, is the form's
+# client area (346 x 94), centred on the screen by integer division. Leaves
+# its place in X and Y.
+expect_centred() {
+  local wid=$1 screen_w screen_h
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+  [ "$WIDTH" -eq 346 ] && [ "$HEIGHT" -eq 94 ] || fail "size ${WIDTH}x$HEIGHT"
+  [ "$X" -eq $(((screen_w - 346) / 2)) ] && [ "$Y" -eq $(((screen_h - 94) / 2)) ] ||
+    fail "at $X,$Y on a ${screen_w}x$screen_h screen"
+}
+
+# Tab to the next field, which selects its whole text, copy it, and wait
+# for the clipboard to hold the expected text (the program copies once it
+# has worked through the keys before). A Windows program's clipboard text
+# may end its lines with "\r\n".
+expect_next_field() {
+  local name=$1 expected=$2 got=""
+  xdotool key Tab ctrl+c
+  for _ in $(seq 50); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  fail "$name shows '$got', expected $expected"
+}
+
+# The program, started in the background as PID, ends within 15 s of WHAT
+# with exit code 0.
+wait_exit() {
+  local pid=$1 what=$2 rc=0
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after $what"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
+  echo "closed by $what, exit code 0"
+}
