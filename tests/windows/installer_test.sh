@@ -34,6 +34,11 @@ grep -aq 'Programs\\TVA\\tva.exe' "$shortcut" || fail "the Start-menu entry does
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r') || fail "no uninstall entry"
 grep -q 'DisplayName.*Calculatrice de TVA' <<<"$entry" || fail "uninstall entry: $entry"
 grep -q 'DisplayVersion.*1\.7' <<<"$entry" || fail "uninstall entry: $entry"
+# The size shown there, in KiB, is the program's.
+size=$(sed -nE 's/.*EstimatedSize[[:space:]]+REG_DWORD[[:space:]]+0x([0-9a-fA-F]+).*/\1/p' <<<"$entry")
+kib=$(( $(stat -c %s "$dir/tva.exe") / 1024 ))
+[ -n "$size" ] && [ $((16#$size)) -ge "$kib" ] && [ $((16#$size)) -le $((kib * 11 / 10)) ] ||
+  fail "uninstall entry gives the size ${size:-(none)}, the program has $kib KiB"
 echo "installed in $dir, with its Start-menu entry"
 
 # The installed program, started the way its shortcut starts it.
