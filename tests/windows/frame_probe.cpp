@@ -63,19 +63,21 @@ LRESULT HitTest(HWND window, int x, int y) {
   return static_cast<LRESULT>(answer);
 }
 
-// A button of the title bar, as the hit test finds it along one row.
+// A button of the title bar: the pixels of one row where the hit test
+// answers it.
 struct Span {
-  int first = -1;
-  int last = -1;
+  int low = -1;
+  int high = -1;
+  bool Found() const { return high >= 0; }
   void Add(int x) {
-    if (last < 0) last = x;
-    first = x;
+    if (low < 0 || x < low) low = x;
+    if (x > high) high = x;
   }
 };
 
 std::string Centre(const Span& span, int y) {
-  if (span.last < 0) return "none";
-  return std::to_string((span.first + span.last) / 2) + "," + std::to_string(y);
+  if (!span.Found()) return "none";
+  return std::to_string((span.low + span.high) / 2) + "," + std::to_string(y);
 }
 
 }  // namespace
@@ -115,16 +117,31 @@ int wmain(int argc, wchar_t** argv) {
   // Halfway between the frame's top and the client area's: the title bar.
   const LRESULT caption = HitTest(window, r.left + (r.right - r.left) / 3, (r.top + origin.y) / 2);
 
-  // The buttons, looked for from the right along the title bar's middle row.
+  // The buttons, looked for along the title bar's middle row: the caption
+  // buttons from the right until the title itself is reached, the icon from
+  // the left until it ends. A window that does not answer ends the search.
   const int row = (r.top + origin.y) / 2;
   Span close, maximize, minimize, menu;
-  for (int x = r.right - 1; x >= r.left; --x) {
-    switch (HitTest(window, x, row)) {
+  int title_run = 0;
+  for (int x = r.right - 1; x >= r.left && title_run < 8; --x) {
+    const LRESULT hit = HitTest(window, x, row);
+    if (hit == -99) break;
+    switch (hit) {
       case HTCLOSE: close.Add(x); break;
       case HTMAXBUTTON: maximize.Add(x); break;
       case HTMINBUTTON: minimize.Add(x); break;
-      case HTSYSMENU: menu.Add(x); break;
+      case HTCAPTION:
+        if (close.Found() || maximize.Found()) ++title_run;
+        break;
       default: break;
+    }
+  }
+  for (int x = r.left; x < r.right; ++x) {
+    const LRESULT hit = HitTest(window, x, row);
+    if (hit == HTSYSMENU) {
+      menu.Add(x);
+    } else if (hit == -99 || menu.Found() || x - r.left > (r.right - r.left) / 3) {
+      break;
     }
   }
 

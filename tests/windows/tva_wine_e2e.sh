@@ -30,12 +30,38 @@ fail() { echo "FAIL ($how): $*" >&2; exit 1; }
 source "$(dirname "$0")/../e2e/drive_window.sh"
 
 # The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
+# On failure, says why on standard error.
 probe_frame() {
-  local line
-  line=$(timeout 20 wine "$probe" "$title" ${desktop_name:+"$desktop_name"} 2>/dev/null | tr -d '\r') || return 1
+  local line said rc=0
+  said=$(mktemp)
+  line=$(timeout 20 wine "$probe" "$title" ${desktop_name:+"$desktop_name"} 2>"$said" | tr -d '\r') || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "frame probe (exit $rc): $(tr -d '\r' <"$said" | tail -n 3)" >&2
+    rm -f "$said"
+    return 1
+  fi
+  rm -f "$said"
   echo "frame: $line" >&2
   # shellcheck disable=SC2046
   eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
+}
+
+# The frame once the window has worked through the input before it.
+probe_settled() {
+  for _ in 1 2 3 4 5; do
+    probe_frame && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Probes until the window is maximized (1) or not (0); fails after 6 s.
+wait_zoomed() {
+  for _ in $(seq 30); do
+    if probe_frame 2>/dev/null && [ "$zoomed" = "$1" ]; then return 0; fi
+    sleep 0.2
+  done
+  return 1
 }
 
 case $how in
@@ -162,7 +188,7 @@ case $how in
     }
     drag $((dx + r - 2)) $((dy + (t + b) / 2)) $((dx + r + 80)) $((dy + (t + b) / 2 + 10))
     drag $((dx + r - 2)) $((dy + b - 2)) $((dx + r + 60)) $((dy + b + 60))
-    probe_frame
+    probe_settled || fail "the frame probe does not find the window after the drags"
     [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
 
     # Windows draws the minimize box greyed beside the maximize box; a click
@@ -171,22 +197,20 @@ case $how in
       IFS=, read -r bx by <<<"$minbutton"
       xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
       sleep 0.5
-      probe_frame
+      probe_settled || fail "the frame probe does not find the window after a click on minimize"
       [ "$iconic" = 0 ] && [ "$rect" = "$normal" ] || fail "the greyed minimize box minimized the window"
     fi
 
     # A double click on the title bar maximizes, another restores.
     title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
     xdotool mousemove --sync "$title_x" "$title_y" click --repeat 2 --delay 80 1
-    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 1 ] && break; sleep 0.2; done
-    [ "$zoomed" = 1 ] || fail "a double click on the title bar did not maximize"
+    wait_zoomed 1 || fail "a double click on the title bar did not maximize"
     IFS=, read -r cx cy cw ch <<<"$client"
     [ "$cw" -gt 900 ] && [ "$ch" -gt 600 ] || fail "maximized client area only ${cw}x$ch"
     echo "maximized: client ${cw}x$ch"
     IFS=, read -r ml mt mr mb <<<"$rect"
     xdotool mousemove --sync $((dx + (ml + mr) / 2)) $((dy + (mt + cy) / 2)) click --repeat 2 --delay 80 1
-    for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 0 ] && break; sleep 0.2; done
-    [ "$zoomed" = 0 ] && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
+    wait_zoomed 0 && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
     echo "restored: $rect"
 
     case $how in
@@ -195,8 +219,7 @@ case $how in
         # proportion to the window's inside: (308, 73) of 346 x 94.
         IFS=, read -r bx by <<<"$maxbutton"
         xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
-        for _ in $(seq 30); do probe_frame 2>/dev/null; [ "$zoomed" = 1 ] && break; sleep 0.2; done
-        [ "$zoomed" = 1 ] || fail "the maximize box did not maximize"
+        wait_zoomed 1 || fail "the maximize box did not maximize"
         IFS=, read -r cx cy cw ch <<<"$client"
         xdotool mousemove --sync $((dx + cx + 308 * cw / 346)) $((dy + cy + 73 * ch / 94)) click 1
         closed_by="Sortie, maximized"
