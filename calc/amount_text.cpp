@@ -142,33 +142,14 @@ struct Digits {
   int point = 1;
 };
 
-// Sets D to d + 1, d being D cut to its first `keep` digits: digits that
-// carried over to 0 are dropped, and a carry out of the first digit leaves
-// D = 1 with the point one place further right. Requires d < 10^keep and
-// 0 <= keep <= 17; with keep = 0 the result is D = 1 as well.
-void RoundUpTo(Digits& digits, std::uint64_t d, int keep) {
-  assert(keep >= 0 && keep <= 17 && d < PowerOfTen(keep));
-  ++d;
-  if (d == PowerOfTen(keep)) {
-    digits.d = 1;
-    digits.len = 1;
-    ++digits.point;
-    return;
-  }
-  while (d % 10 == 0) {
-    d /= 10;
-    --keep;
-  }
-  digits.d = d;
-  digits.len = keep;
-}
-
-// Sets D to d + 1 for the decimal rounding: as RoundUpTo, but D keeps the
-// zeros the carry leaves at its end (D then has `keep` digits, or is 1 after
-// a carry out of the first digit). Those zeros change neither the text
-// laid out nor anything read from D later: the exponent form, the only
-// later rounding, comes with an integer part too long for this rounding to
-// have cut anything. Requires d < 10^keep and 0 <= keep <= 17.
+// Sets D to d + 1, d being D cut to its first `keep` digits, for the decimal
+// rounding: D keeps the zeros the carry leaves at its end (D then has `keep`
+// digits, or is 1 with the point one place further right after a carry out
+// of the first digit). Those zeros change neither the text laid out nor
+// anything read from D later: the exponent form, the only later rounding,
+// comes with an integer part too long for this rounding to have cut
+// anything. Requires d < 10^keep and 0 <= keep <= 17; with keep = 0 the
+// result is D = 1.
 void RoundUpKeepingZeros(Digits& digits, std::uint64_t d, int keep) {
   assert(keep >= 0 && keep <= 17 && d < PowerOfTen(keep));
   ++d;
@@ -180,6 +161,16 @@ void RoundUpKeepingZeros(Digits& digits, std::uint64_t d, int keep) {
   }
   digits.d = d;
   digits.len = keep;
+}
+
+// As RoundUpKeepingZeros, but the digits that carried over to 0 are dropped.
+// D is never 0 after it, so at least one digit stays.
+void RoundUpTo(Digits& digits, std::uint64_t d, int keep) {
+  RoundUpKeepingZeros(digits, d, keep);
+  while (digits.d % 10 == 0) {
+    digits.d /= 10;
+    --digits.len;
+  }
 }
 
 // Rounds D to its first r digits (r >= 0) as the decimal rounding does:
