@@ -39,3 +39,16 @@ wait_exit() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
   echo "closed by $what, exit code 0"
 }
+
+# Closes the window, its client area at X, Y, the way HOW names: "sortie"
+# clicks the button at its place in the form, "altf4" presses Alt+F4. The
+# program, PID, must then end with exit code 0.
+close_by() {
+  local how=$1 pid=$2
+  case $how in
+    sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
+    altf4) xdotool key alt+F4 ;;
+    *) fail "no way of closing called $how" ;;
+  esac
+  wait_exit "$pid" "$how"
+}

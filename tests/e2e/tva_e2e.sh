@@ -107,9 +107,5 @@ expect_next_field HT "$ht"
 expect_next_field "Part TVA" "$part"
 echo "TTC $ttc, TVA % $rate: HT $ht, Part TVA $part"
 
-case $how in
-  sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
-  altf4) xdotool key alt+F4 ;;
-esac
-wait_exit "$pid" "$how"
+close_by "$how" "$pid"
 trap - EXIT

@@ -114,11 +114,7 @@ case $how in
     [ "$got" = 240.000 ] || fail "TTC shows '$got' in mode TVA-HT, expected 240.000"
     echo "TVA-HT: TVA % 20, HT 200: TTC 240.000, Part TVA 40.000"
 
-    case $how in
-      sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
-      altf4) xdotool key alt+F4 ;;
-    esac
-    wait_exit "$pid" "$how"
+    close_by "$how" "$pid"
     trap - EXIT
     ;;
 
