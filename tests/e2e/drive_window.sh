@@ -14,13 +14,15 @@ expect_centred() {
     fail "at $X,$Y on a ${screen_w}x$screen_h screen"
 }
 
-# Tab to the next field, which selects its whole text, copy it, and wait
-# for the clipboard to hold the expected text (the program copies once it
-# has worked through the keys before). A Windows program's clipboard text
-# may end its lines with "\r\n".
+# Tab to the next field (or the keys given after the expected text), which
+# selects its whole text, copy it, and wait for the clipboard to hold the
+# expected text (the program copies once it has worked through the keys
+# before). A Windows program's clipboard text may end its lines with "\r\n".
 expect_next_field() {
   local name=$1 expected=$2 got=""
-  xdotool key Tab ctrl+c
+  shift 2
+  [ $# -gt 0 ] || set -- Tab
+  xdotool key "$@" ctrl+c
   for _ in $(seq 50); do
     got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
     [ "$got" = "$expected" ] && return 0

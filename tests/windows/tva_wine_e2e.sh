@@ -104,14 +104,7 @@ case $how in
     xdotool key Return
     xdotool type --delay 40 "200"
     expect_next_field "Part TVA" 40.000
-    xdotool key shift+Tab shift+Tab shift+Tab ctrl+c
-    got=""
-    for _ in $(seq 50); do
-      got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
-      [ "$got" = 240.000 ] && break
-      sleep 0.2
-    done
-    [ "$got" = 240.000 ] || fail "TTC shows '$got' in mode TVA-HT, expected 240.000"
+    expect_next_field "TTC in mode TVA-HT" 240.000 shift+Tab shift+Tab shift+Tab
     echo "TVA-HT: TVA % 20, HT 200: TTC 240.000, Part TVA 40.000"
 
     close_by "$how" "$pid"
