@@ -129,6 +129,11 @@ class KeyboardTest : public tva_test::WindowTest {
     Key(Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(Focused(), Mode(1));
     for (int key : keys) Key(static_cast<Qt::Key>(key));
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Edit(4));
+    Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Mode(1));
+    for (int key : keys) Key(static_cast<Qt::Key>(key));
     Click(Edit(4));
     Key(Qt::Key_Tab);
     QCOMPARE(Focused(), Mode(1));
