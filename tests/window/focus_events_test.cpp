@@ -36,8 +36,15 @@ class FocusRecorderPlugin : public QAccessibleBridgePlugin {
 
  public:
   QAccessibleBridge* create(const QString& key) override {
-    return key == QLatin1String("focus-recorder") ? new FocusRecorder : nullptr;
+    if (key != QLatin1String("focus-recorder")) return nullptr;
+    // Qt keeps its bridges to the end and deletes none of them; held here,
+    // ours is not reported as a leak.
+    recorder_ = new FocusRecorder;
+    return recorder_;
   }
+
+ private:
+  static inline QAccessibleBridge* recorder_ = nullptr;
 };
 
 Q_IMPORT_PLUGIN(FocusRecorderPlugin)
