@@ -5,6 +5,7 @@
 #include "app/display_check.h"
 #include "app/icon.h"
 #include "app/qt_texts.h"
+#include "ui/tva_accessible.h"
 #include "ui/tva_main.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(tva_app::ApplicationIcon());
 
   tva_app::InstallQtFrench();
+  tva_main::InstallAccessibleRoles();
 
   tva_main::TWdMain window;
   window.show();

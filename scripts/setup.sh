@@ -14,7 +14,7 @@ TVA_PACKAGES=(
   xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
   libx11-dev libxdamage-dev libxtst-dev
   fonts-liberation
-  orca at-spi2-core dbus
+  orca at-spi2-core dbus speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
 )
 
 tva_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }

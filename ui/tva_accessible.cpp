@@ -10,12 +10,29 @@ namespace tva_main {
 
 namespace {
 
+// A plain widget shown as a top-level window is a window to screen readers.
+// Qt gives every plain widget the role of a client area, which AT-SPI
+// reports as a "filler": Orca then finds no frame around the controls and
+// its "speak title" says nothing. The role is read when asked, as the widget
+// may become a window or stop being one after the interface was made.
+class PlainWidgetAccessible : public QAccessibleWidget {
+ public:
+  explicit PlainWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+  QAccessible::Role role() const override {
+    return widget()->isWindow() ? QAccessible::Window : QAccessibleWidget::role();
+  }
+};
+
 // Queried for each class of an object from the most derived up, before Qt's
 // own factory: only a widget whose nearest class with a role of its own is
-// QFrame lands here, so labels, edits and buttons keep Qt's roles.
-QAccessibleInterface* ContainerAsPane(const QString& className, QObject* object) {
-  if (className != QLatin1StringView("QFrame") || object == nullptr || !object->isWidgetType()) return nullptr;
-  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+// QFrame or QWidget lands here, so labels, edits and buttons keep Qt's roles.
+QAccessibleInterface* ContainerRoles(const QString& className, QObject* object) {
+  if (object == nullptr || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (className == QLatin1StringView("QFrame")) return new QAccessibleWidget(widget, QAccessible::Pane);
+  if (className == QLatin1StringView("QWidget")) return new PlainWidgetAccessible(widget);
+  return nullptr;
 }
 
 QAccessible::UpdateHandler g_previousHandler = nullptr;
@@ -48,7 +65,7 @@ void OnlyFocusedCarets(QAccessibleEvent* event) {
 }  // namespace
 
 void InstallAccessibleRoles() {
-  QAccessible::installFactory(&ContainerAsPane);
+  QAccessible::installFactory(&ContainerRoles);
   QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&OnlyFocusedCarets);
   if (previous != &OnlyFocusedCarets) g_previousHandler = previous;
 }

@@ -6,10 +6,12 @@ namespace tva_main {
 // Makes every plain QFrame (Panel1, which holds all the controls) a pane for
 // screen readers instead of Qt's "border", which AT-SPI reports as a frame:
 // Orca takes the nearest frame for the window, finds it never active and
-// ignores every focus change inside it. Also keeps caret moves of fields
-// without the focus from reaching screen readers. Safe to call more than
-// once; must be called after the QApplication exists, so that it comes
-// before Qt's own widget roles.
+// ignores every focus change inside it. The window itself, a plain QWidget,
+// becomes that frame (Qt calls it a client area, a "filler"), so Orca can
+// speak its title. Also keeps caret moves of fields without the focus from
+// reaching screen readers. Called once at start-up, after the QApplication
+// exists, so that it comes before Qt's own widget roles, and before the
+// window is made; calling it again changes nothing.
 void InstallAccessibleRoles();
 
 }  // namespace tva_main

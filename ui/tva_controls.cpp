@@ -208,20 +208,27 @@ void TRadioButton::UpdateTabStop(bool checked) {
   setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+bool TRadioButton::focusNextPrevChild(bool next) {
+  // Tab and Shift+Tab leave the group from whichever button an arrow key
+  // focused, as they do from the selected one: while Qt looks for the next
+  // tab stop, this button stands for the group, then the selected button is
+  // the tab stop again.
+  const QList<TRadioButton*> group = parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly);
+  for (TRadioButton* button : group) button->UpdateTabStop(button == this);
+  const bool moved = QRadioButton::focusNextPrevChild(next);
+  for (TRadioButton* button : group) button->UpdateTabStop(button->isChecked());
+  return moved;
+}
+
 void TRadioButton::focusInEvent(QFocusEvent* event) {
-  // Qt's Tab can still land on the button an arrow key last focused, once
-  // the focus has left the group; Tab and Shift+Tab enter the group at its
-  // selected button, whatever Qt's focus chain remembers.
-  const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  if (byTab && !isChecked()) {
-    for (TRadioButton* button : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly)) {
-      if (button->isChecked()) {
-        button->setFocus(event->reason());
-        return;
-      }
-    }
-  }
+  // Qt makes the button that gets the focus the group's tab stop, so after
+  // an arrow key Tab and Shift+Tab would come back to that button rather
+  // than to the selected one. The tab stop goes back to the selected button
+  // at once: Tab never lands on another one, not even for a moment, so a
+  // screen reader is never told that an unselected button has the focus.
   QRadioButton::focusInEvent(event);
+  for (TRadioButton* button : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly))
+    button->UpdateTabStop(button->isChecked());
 }
 
 void TRadioButton::keyPressEvent(QKeyEvent* event) {

@@ -66,6 +66,7 @@ class TRadioButton : public QRadioButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void UpdateTabStop(bool checked);

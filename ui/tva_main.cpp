@@ -17,7 +17,6 @@
 #include <exception>
 #include <optional>
 
-#include "ui/tva_accessible.h"
 #include "ui/tva_controls.h"
 #include "ui_tva_main.h"
 #include "ui/window_frame.h"
@@ -132,7 +131,6 @@ void FieldModel::SetText(AmountField field, std::string_view text) {
 
 TWdMain::TWdMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TWdMain>()) {
   WdMain = this;
-  InstallAccessibleRoles();
   ui_->setupUi(this);
   fields_.Bind({ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4});
 

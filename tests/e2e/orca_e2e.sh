@@ -4,14 +4,17 @@
 #   orca_e2e.sh TVA   on the X display named by TVA_E2E_DISPLAY (exit 77,
 #                     skipped, when it is not set)
 #
-# Starts a private session bus, the AT-SPI bus and Orca with speech and
-# braille turned off, so that nothing needs a sound device and what Orca
-# would have said goes only to its debug log as "SPEECH OUTPUT" lines. Then
-# starts the program with accessibility on, drives it with xdotool (an
-# amount, Tab through the four fields into the mode buttons, an arrow, Space
+# Starts a private session bus, the AT-SPI bus, a private speech server that
+# makes no sound and Orca with braille turned off, so that nothing needs a
+# sound device and what Orca says goes to its debug log as "SPEECH OUTPUT"
+# lines. Then starts the program with accessibility on, drives it with
+# xdotool (Orca's speak-title command, an amount, Tab through the four
+# fields into the mode buttons, an arrow, Tab out and Shift+Tab back, Space
 # to switch the mode, Shift+Tab back) and waits, a bounded time per key, for
-# what Orca must say: each field's label and role, "read only" on outputs,
-# the computed values, each mode button's name and whether it is selected.
+# what Orca must say: the window's title, each field's label and role, "read
+# only" on outputs, the computed values, each mode button's name and whether
+# it is selected; and, where the focus comes back to the selected button,
+# that Orca names no other one.
 #
 # Orca refuses to start while another Orca of the same user runs, and the
 # services it needs outlive a killed test unless something ends them. So the
@@ -94,17 +97,39 @@ a11y_bus_up() {
 }
 wait_for 100 a11y_bus_up || fail "the AT-SPI bus did not start: $(cat "$scratch/at-spi.log")"
 
-# 3. Orca, speaking into its debug log only. Orca writes that log through a
-# buffered file; its user customizations (Python, loaded from the settings
-# folder at start) make each line reach the file at once, so the test can
-# follow what Orca says while it runs.
+# 3. A speech server that makes no sound. Orca logs what it says on its own
+# commands (speak title, where am I, flat review) only while speech is on,
+# so it speaks to a private speech-dispatcher whose one output module is the
+# dummy module. That module plays a recorded message through the first sound
+# player it finds on its PATH, which has none here, and the server's audio
+# goes to ALSA's null device, which drops it.
+speechd=$(command -v speech-dispatcher) || fail "speech-dispatcher is not installed (scripts/setup.sh installs it)"
+mkdir -p "$scratch/speechd" "$scratch/no-player"
+cat >"$scratch/speechd/speechd.conf" <<'EOF'
+AddModule "dummy" "sd_dummy" ""
+DefaultModule dummy
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+EOF
+sd_socket=$XDG_RUNTIME_DIR/speechd.sock
+PATH=$scratch/no-player "$speechd" --run-single --timeout 0 --config-dir "$scratch/speechd" \
+  --communication-method unix_socket --socket-path "$sd_socket" --log-dir "$scratch/speechd" \
+  --pid-file "$scratch/speechd/pid" </dev/null >"$scratch/speechd.out" 2>&1 &
+pids+=($!)
+wait_for 100 test -S "$sd_socket" || fail "speech-dispatcher did not start: $(cat "$scratch/speechd.out")"
+export SPEECHD_ADDRESS=unix_socket:$sd_socket
+
+# 4. Orca, speaking to that server and into its debug log. Orca writes that
+# log through a buffered file; its user customizations (Python, loaded from
+# the settings folder at start) make each line reach the file at once, so
+# the test can follow what Orca says while it runs.
 log=$scratch/orca.log
 cat >"$scratch/orca-prefs/orca-customizations.py" <<'EOF'
 from orca import debug
 if debug.debugFile:
     debug.debugFile.reconfigure(line_buffering=True)
 EOF
-orca --disable speech --disable braille --user-prefs "$scratch/orca-prefs" --debug-file "$log" \
+orca --enable speech --disable braille --user-prefs "$scratch/orca-prefs" --debug-file "$log" \
   </dev/null >"$scratch/orca.out" 2>&1 &
 pids+=($!)
 orca_ready() { grep -q 'ORCA: Startup complete' "$log" 2>/dev/null; }
@@ -115,14 +140,17 @@ spoken() { sed -n "s/.*SPEECH OUTPUT: '\(.*\)' *{.*/\1/p" "$log"; }
 spoken_count() { spoken | wc -l; }
 
 # Runs the keys of one step (xdotool commands; none for what Orca says
-# unprompted, counted from the last mark), then waits until Orca has said every expected
-# utterance after the keys (an utterance is a whole line; values are
-# matched as words inside one). Reports what it heard instead on failure.
+# unprompted, counted from the last mark), then waits until Orca has said
+# every expected utterance after the keys (an utterance is a whole line;
+# values are matched as words inside one). An utterance marked "never:" must
+# not be said: it is looked for once Orca has had time to read every event
+# the keys caused. Reports what it heard instead on failure.
 heard_all() {
   local new want
   new=$(spoken | tail -n "+$((from + 1))")
   for want in "${expected[@]}"; do
     case $want in
+      never:*) ;;
       value:*)
         want=${want#value:}
         grep -qE "(^|[^0-9.])${want//./\\.}([^0-9]|\$)" <<<"$new" || return 1
@@ -145,10 +173,20 @@ step() {
     grep -E 'is not active window|lacks state active' "$log" | tail -n 3 | sed 's/^/  log: /' >&2 || true
     fail "$name: expected ${expected[*]}"
   fi
+  local want settled=""
+  for want in "${expected[@]}"; do
+    [[ $want == never:* ]] || continue
+    [ -n "$settled" ] || { sleep 2; settled=1; }
+    if spoken | tail -n "+$((from + 1))" | grep -qxF -- "${want#never:}"; then
+      echo "Orca said after \"$name\":" >&2
+      spoken | tail -n "+$((from + 1))" | sed 's/^/  | /' >&2
+      fail "$name: Orca also said \"${want#never:}\""
+    fi
+  done
   echo "ok: $name: ${expected[*]}"
 }
 
-# 4. The program, with accessibility on whatever the desktop says.
+# 5. The program, with accessibility on whatever the desktop says.
 from=$(spoken_count)
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$exe" >"$scratch/tva.out" 2>&1 &
 pids+=($!)
@@ -158,8 +196,10 @@ wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$tva_pid" --name '^ 
 window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 wait_for 50 window_focused || fail "the window did not take the keyboard focus"
 
-# The window and the field that has the focus at start.
-step "window shown" "" " TVA - v.1.7 by Marelune." "TTC text."
+# The window and the field that has the focus at start. The window is a
+# frame to Orca, so Insert+KP_Enter (speak title) has a title to say.
+step "window shown" "" " TVA - v.1.7 by Marelune frame." "TTC text."
+step "speak title" "xdotool key Insert+KP_Enter" " TVA - v.1.7 by Marelune"
 
 # Mode 1: TTC and TVA % are inputs, HT and Part TVA read-only outputs.
 step "Tab to TVA %" "xdotool type --delay 30 120; xdotool key Tab" "TVA % text."
@@ -167,6 +207,14 @@ step "Tab to HT" "xdotool type --delay 30 20; xdotool key Tab" "HT read only tex
 step "Tab to Part TVA" "xdotool key Tab" "Part TVA read only text." "value:20.000"
 step "Tab to the mode buttons" "xdotool key Tab" "TTC-TVA." "selected radio button"
 step "Right arrow" "xdotool key Right" "TVA-HT." "not selected radio button"
+
+# Only the selected button is a tab stop: Tab leaves the group from the
+# button the arrow focused, and Shift+Tab comes back to TTC-TVA. Orca must
+# name that button only: Space there would not switch the mode.
+step "Tab out of the mode buttons" "xdotool key Tab" "TTC text."
+step "Shift+Tab back to the mode buttons" "xdotool key shift+Tab" "TTC-TVA." "selected radio button" \
+  "never:TVA-HT." "never:not selected radio button"
+step "Right arrow again" "xdotool key Right" "TVA-HT." "not selected radio button"
 
 # Space selects TVA-HT: mode 2 empties the fields and puts the focus in
 # TVA %; TTC is an output now, and the group's tab stop is TVA-HT.

@@ -71,6 +71,18 @@ class DesktopTest : public tva_test::WindowTest {
     }
   }
 
+  void the_window_is_a_window() {
+    // Qt's role for a plain widget, Client, reaches AT-SPI as a "filler":
+    // Orca found no window around the focus and could not speak its title.
+    QAccessibleInterface* window = Accessible(&Window());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral(" TVA - v.1.7 by Marelune"));
+    QVERIFY(window->state().active);
+    // Only a top-level plain widget: one inside the window stays a client area.
+    QWidget inside(&Window());
+    QCOMPARE(Accessible(&inside)->role(), QAccessible::Client);
+  }
+
   void read_only_follows_the_mode() {
     Click(Mode(6));
     QVERIFY(Accessible(Edit(1))->state().readOnly);

@@ -122,11 +122,17 @@ class KeyboardTest : public tva_test::WindowTest {
     QCOMPARE(Mode(), 1);
     QVERIFY(Mode(1)->isChecked());
     QCOMPARE(Edit(1)->text(), QStringLiteral("120"));
-    // Only the selected button is a tab stop: Tab leaves the group, and
-    // coming back from either side lands on the selected button.
+    // Only the selected button is a tab stop: Tab and Shift+Tab leave the
+    // group from the focused button, and coming back from either side lands
+    // on the selected button.
     Key(Qt::Key_Tab);
     QCOMPARE(Focused(), Edit(1));
     Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Mode(1));
+    for (int key : keys) Key(static_cast<Qt::Key>(key));
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Edit(4));
+    Key(Qt::Key_Tab);
     QCOMPARE(Focused(), Mode(1));
     for (int key : keys) Key(static_cast<Qt::Key>(key));
     Click(Edit(4));

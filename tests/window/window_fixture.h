@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/tva_accessible.h"
 #include "ui/tva_main.h"
 
 namespace tva_test {
@@ -67,6 +68,9 @@ class WindowTest : public QObject {
 
  private slots:
   void init() {
+    // As the program does at start-up, before its window exists.
+    static const bool rolesInstalled = (tva_main::InstallAccessibleRoles(), true);
+    Q_UNUSED(rolesInstalled);
     g_reports.clear();
     savedReport_ = tva_main::ReportError;
     savedRecompute_ = tva_main::RecomputeFields;
