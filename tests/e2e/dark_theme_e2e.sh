@@ -27,14 +27,12 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_STYLE_OVERRIDE
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-# A caret that does not blink is in every screenshot.
 mkdir -p "$work/config/gtk-3.0" "$work/runtime"
 chmod 700 "$work/runtime"
 cat >"$work/config/gtk-3.0/settings.ini" <<'INI'
 [Settings]
 gtk-theme-name=Adwaita-dark
 gtk-application-prefer-dark-theme=true
-gtk-cursor-blink=false
 INI
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORMTHEME=gtk3 "$exe" &
 pid=$!
@@ -48,8 +46,14 @@ for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 
 shoot() {
   import -window root -crop "346x94+$X+$Y" +repage -depth 8 "$work/$1.ppm"
 }
-sleep 0.5
-shoot opening
+# The window has been painted once TTC's label shows its blue, and the
+# caret, which blinks, is in the picture once TTC shows more than its cream.
+for _ in $(seq 50); do
+  shoot opening
+  [ "$(convert "$work/opening.ppm" -format '%[pixel:p{10,10}]' info:)" = "srgb(147,201,255)" ] &&
+    [ "$(convert "$work/opening.ppm" -crop 74x17+9+29 -format '%k' info:)" -gt 1 ] && break
+  sleep 0.1
+done
 xdotool type --delay 30 120
 xdotool key Return
 xdotool type --delay 30 20
