@@ -5,6 +5,10 @@
 #   dark_theme_e2e.sh TVA    on the X display named by TVA_E2E_DISPLAY (exit
 #                            77, skipped, when it is not set)
 #
+# The desktop's font is DejaVu Sans 12, qt6ct's default, from the private
+# fontconfig file that FONTCONFIG_FILE names when set (see CMakeLists.txt);
+# no caption may touch the inside edges of its label panel.
+#
 # Takes screenshots of the window as it opens (TTC empty, with the caret),
 # with TTC 120 and TVA % 20 typed, and with HT's result selected by Tab, and
 # measures in each the WCAG contrast of the text against its background on
@@ -33,6 +37,7 @@ cat >"$work/config/gtk-3.0/settings.ini" <<'INI'
 [Settings]
 gtk-theme-name=Adwaita-dark
 gtk-application-prefer-dark-theme=true
+gtk-font-name=DejaVu Sans 12
 INI
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORMTHEME=gtk3 "$exe" &
 pid=$!
@@ -41,6 +46,7 @@ wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA 
   fail "no window titled \" TVA - v.1.7 by Marelune\""
 expect_centred "$wid"
 for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
+[ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
 
 # The client area as the screen shows it.
 shoot() {
@@ -50,7 +56,7 @@ shoot() {
 # caret, which blinks, is in the picture once TTC shows more than its cream.
 for _ in $(seq 50); do
   shoot opening
-  [ "$(convert "$work/opening.ppm" -format '%[pixel:p{10,10}]' info:)" = "srgb(147,201,255)" ] &&
+  [ "$(convert "$work/opening.ppm" -format '%[pixel:p{8,8}]' info:)" = "srgb(147,201,255)" ] &&
     [ "$(convert "$work/opening.ppm" -crop 74x17+9+29 -format '%k' info:)" -gt 1 ] && break
   sleep 0.1
 done
@@ -131,6 +137,11 @@ def field(image, x):
 
 for name, (x, w, colour) in labels.items():
     expect(f'label "{name}"', label(opening, name), colour)
+    # The inside's edges, within the bevel, show only the panel's colour.
+    edges = area(opening, x + 1, 7, w - 2, 1) + area(opening, x + 1, 24, w - 2, 1) \
+        + area(opening, x + 1, 7, 1, 18) + area(opening, x + w - 2, 7, 1, 18)
+    if set(edges) != {colour}:
+        failures.append(f'label "{name}": its caption reaches the edge of the panel')
 expect("empty input with the caret (TTC)", field(opening, 6), cream)
 silver_output = field(opening, 174)
 if set(silver_output) != {silver}:
@@ -154,5 +165,5 @@ if failures:
     sys.exit("FAIL: " + "; ".join(failures))
 PY
 
-close_by sortie "$pid"
+close_by altf4 "$pid"
 pid=""
