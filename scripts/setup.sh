@@ -13,7 +13,8 @@ TVA_PACKAGES=(
   desktop-file-utils appstream dpkg-dev
   xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
   libx11-dev libxdamage-dev libxtst-dev
-  fonts-liberation
+  fonts-liberation fonts-cantarell fonts-noto-core fonts-dejavu
+  qt6-gtk-platformtheme gnome-themes-extra
   orca at-spi2-core dbus speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
 )
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
@@ -33,8 +34,20 @@ constexpr int kClientHeight = 94;
 constexpr int kSortieCentreX = 308;
 constexpr int kSortieCentreY = 73;
 
+// The window's own colours, the only place they are written. The desktop's
+// theme draws the window, the mode buttons and "Sortie" in its own colours;
+// the label panels and the fields keep these whatever the theme.
 const QColor kCream(255, 251, 240);
 const QColor kSilver(192, 192, 192);
+// Text, caret and selection on those fixed colours. A theme's text colour
+// goes with its own backgrounds: a dark theme's white is unreadable on
+// cream, silver or the label colours. Black reads on all six (at least 11.5
+// to 1), and the selection is white on navy (16 to 1), where a theme's own
+// pair may read badly on these fields or not at all (Qt's light default is
+// 3.7 to 1). The caret is drawn inverted over whatever is under it.
+const QColor kFixedText(0, 0, 0);
+const QColor kSelection(0, 0, 128);
+const QColor kSelectedText(255, 255, 255);
 
 // Each field's colour once it holds text: the colour of its label panel.
 QColor LabelColour(AmountField field) {
@@ -56,12 +69,29 @@ constexpr std::array<AmountField, tva::kAmountFieldCount> kFields{AmountField::T
 
 // The background of an edit. A palette change raises no textChanged; most
 // keystrokes keep the field's colour, and then the palette is left alone.
+// The text colours that go with it are set once, by FixTextColours.
 void SetColour(QLineEdit* edit, const QColor& colour) {
   if (edit->palette().color(QPalette::Base) == colour) return;
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Base, colour);
   edit->setPalette(palette);
 }
+
+// Gives a widget drawn on one of the fixed colours the fixed text colours,
+// in every colour group (active, inactive, disabled); a later change of the
+// desktop's palette leaves the roles set here alone.
+void FixTextColours(QWidget* widget, QPalette::ColorRole background, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(background, colour);
+  palette.setColor(widget->foregroundRole(), kFixedText);
+  palette.setColor(QPalette::Highlight, kSelection);
+  palette.setColor(QPalette::HighlightedText, kSelectedText);
+  widget->setPalette(palette);
+}
+
+// The colour of an empty field: cream where the user types, silver where
+// the program writes. An output that a failed formula empties stays silver.
+const QColor& EmptyColour(const QLineEdit* edit) { return edit->isReadOnly() ? kSilver : kCream; }
 
 // design * extent / designExtent rounded to the nearest integer, halves away
 // from zero; all three are positive pixel counts.
@@ -133,6 +163,15 @@ TWdMain::TWdMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TW
   WdMain = this;
   ui_->setupUi(this);
   fields_.Bind({ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4});
+
+  // The label panels take their fields' colours and the edits the colours
+  // of their role in the form (mode 1's), each with text that reads on it.
+  const std::array<QLabel*, tva::kAmountFieldCount> panels{ui_->Panel2, ui_->Panel3, ui_->Panel4, ui_->Panel5};
+  for (AmountField field : kFields) {
+    FixTextColours(panels[static_cast<std::size_t>(field)], QPalette::Window, LabelColour(field));
+    QLineEdit* edit = fields_.Edit(field);
+    FixTextColours(edit, QPalette::Base, EmptyColour(edit));
+  }
 
   // A title bar with system menu, maximize and close, and no minimize. The
   // user cannot shrink the window; on X11 the frame also refuses edge drags
@@ -282,7 +321,7 @@ void TWdMain::FocusNextInput() {
 
 void TWdMain::FieldChange(AmountField field) {
   QLineEdit* edit = fields_.Edit(field);
-  SetColour(edit, edit->text().isEmpty() ? kCream : LabelColour(field));
+  SetColour(edit, edit->text().isEmpty() ? EmptyColour(edit) : LabelColour(field));
   if (!emptyingFields_) RecomputeFields(CalcMode, fields_);
 }
 

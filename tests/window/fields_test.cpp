@@ -286,7 +286,7 @@ class FieldsTest : public tva_test::WindowTest {
     Type("0");
     // HT = 0 is written; the rate would divide by zero and is emptied.
     QCOMPARE(Texts(), QStringLiteral("100||0.000|100"));
-    QCOMPARE(Colour(Edit(2)), kCream);
+    QCOMPARE(Colour(Edit(2)), kSilver);  // an empty output, as after a mode switch
     QCOMPARE(Colour(Edit(3)), kHtPink);
     QVERIFY(tva_test::g_reports.empty());
     // Still usable.
