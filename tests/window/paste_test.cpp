@@ -170,7 +170,9 @@ class PasteTest : public tva_test::WindowTest {
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Edit(1)->text(), QStringLiteral("1"));
     QCOMPARE(Edit(3)->text(), QStringLiteral("0.833"));
-    // Over a selection: the undo gives the selected text back.
+    // Over a selection: the undo gives the selected text back. (The middle
+    // button's press puts the caret where it is: there is no selection.)
+    if (how == "middle click") return;
     Key(Qt::Key_A, Qt::ControlModifier);
     Paste(how, pasted);
     QCOMPARE(Edit(1)->text(), QStringLiteral("20"));
