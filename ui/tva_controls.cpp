@@ -251,6 +251,9 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event) {
   // The middle button pastes the X11 selection where it was pressed (the
   // press put the caret there): its first line only.
   if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    // A middle click that brought the focus pastes; it selects nothing then,
+    // nor at the next left click.
+    selectOnRelease_ = false;
     if (!isReadOnly()) {
       deselect();
       PasteFirstLine(QClipboard::Selection);

@@ -205,6 +205,22 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Edit(1)->text(), QString());  // the typing is still one step
   }
 
+  void middle_click_that_brings_the_focus_only_pastes() {
+    // The left click after it puts the caret where it is, as in a field
+    // that already had the focus.
+    if (!QGuiApplication::clipboard()->supportsSelection()) QSKIP("no X11 selection here");
+    RateThenTtc();
+    Type("120");
+    QGuiApplication::clipboard()->setText(QStringLiteral("5\n"), QClipboard::Selection);
+    const QPoint start(2, Edit(2)->height() / 2);
+    QTest::mouseClick(Edit(2), Qt::MiddleButton, Qt::NoModifier, start);
+    QCOMPARE(Focused(), Edit(2));
+    QCOMPARE(Edit(2)->text(), QStringLiteral("520"));
+    QTest::mouseClick(Edit(2), Qt::LeftButton, Qt::NoModifier, start);
+    QCOMPARE(Edit(2)->selectedText(), QString());
+    QCOMPARE(Edit(2)->cursorPosition(), 0);
+  }
+
   void drop_from_elsewhere_is_never_a_move_data() {
     QTest::addColumn<QString>("dropped");
     QTest::addColumn<Qt::DropActions>("offered");
