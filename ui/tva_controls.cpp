@@ -165,20 +165,24 @@ void TEdit::dropEvent(QDropEvent* event) {
   // Dropped text is a paste too: QLineEdit handles the drop (caret, moves
   // within the field) of the first line only.
   const QMimeData* dropped = event->mimeData();
-  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text())
-    return QLineEdit::dropEvent(event);
-  const Qt::DropAction action = PartialDropAction(*event);
-  if (action == Qt::IgnoreAction || isReadOnly()) {
+  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text()) {
+    QLineEdit::dropEvent(event);
+  } else if (PartialDropAction(*event) == Qt::IgnoreAction || isReadOnly()) {
     event->ignore();
-    return;
+  } else {
+    QMimeData firstLine;
+    firstLine.setText(FirstLine(dropped->text()));
+    // Offered as a copy only, so that QLineEdit takes it as one.
+    QDropEvent copy(event->position(), Qt::CopyAction, &firstLine, event->buttons(), event->modifiers(),
+                    event->type());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
   }
-  QMimeData firstLine;
-  firstLine.setText(FirstLine(dropped->text()));
-  // Offered as a copy only, so that QLineEdit takes it as one.
-  QDropEvent copy(event->position(), action, &firstLine, event->buttons(), event->modifiers(), event->type());
-  QLineEdit::dropEvent(&copy);
-  event->setDropAction(copy.dropAction());
-  event->setAccepted(copy.isAccepted());
+  // A drop leaves the focus where it was: a field dropped into while another
+  // has the focus shows where its amount begins, as fields without the
+  // focus do.
+  if (!hasFocus()) setCursorPosition(0);
 }
 
 void TEdit::keyReleaseEvent(QKeyEvent* event) {
@@ -228,10 +232,8 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     case Qt::PopupFocusReason:
       return;
     case Qt::ActiveWindowFocusReason:
-      savedCaret_ = cursorPosition();
-      savedAnchor_ = !hasSelectedText()                  ? savedCaret_
-                     : savedCaret_ == selectionStart() ? selectionEnd()
-                                                         : selectionStart();
+      savedCaret_ = savedAnchor_ = cursorPosition();
+      if (hasSelectedText()) savedAnchor_ = savedCaret_ == selectionStart() ? selectionEnd() : selectionStart();
       break;
     default:
       break;

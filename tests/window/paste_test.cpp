@@ -266,6 +266,26 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Edit(1)->text(), ttc);
   }
 
+  void long_drop_into_a_field_without_focus_shows_its_start() {
+    // A drop leaves the focus in TVA %; TTC, not being edited, shows the
+    // amount from its first digit, not from where the drop left its caret.
+    RateThenTtc();
+    Key(Qt::Key_Return);
+    QCOMPARE(Focused(), Edit(2));
+    QMimeData data;
+    data.setText(QStringLiteral("123456789012345\n"));
+    const QPoint at(10, Edit(1)->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit(1), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Edit(1), &drop);
+    QCOMPARE(Edit(1)->text(), QStringLiteral("123456789012345"));
+    QCOMPARE(Focused(), Edit(2));
+    QVERIFY(Edit(1)->fontMetrics().horizontalAdvance(Edit(1)->text()) > Edit(1)->contentsRect().width());
+    Edit(1)->repaint();  // QLineEdit scrolls as it paints
+    QCOMPARE(Edit(1)->cursorPositionAt(QPoint(0, Edit(1)->height() / 2)), 0);
+  }
+
   void double_click_selects_the_whole_amount_data() {
     QTest::addColumn<int>("edit");
     QTest::addColumn<bool>("onDecimals");
