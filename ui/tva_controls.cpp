@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -33,13 +35,62 @@ QString FirstLine(const QString& text) {
   return text;
 }
 
+namespace {
+
+// What a drop of `event`'s text may tell its source. Text that goes in
+// whole: what Qt's edit decides. Only the first line of it: the source must
+// keep all of its text, so the drop is a copy, and a source that only lets
+// its text be moved gets no drop. No first line: nothing goes in, no drop.
+// A move would have the source delete what the field never took.
+Qt::DropAction PartialDropAction(const QDropEvent& event) {
+  const QString text = event.mimeData()->text();
+  const QString line = FirstLine(text);
+  if (line == text) return event.dropAction();
+  if (line.isEmpty() || !event.possibleActions().testFlag(Qt::CopyAction)) return Qt::IgnoreAction;
+  return Qt::CopyAction;
+}
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TEdit::PasteFirstLine(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
-  // As QLineEdit's own paste: an empty clipboard still removes a selection.
-  if (!line.isEmpty() || hasSelectedText()) insert(line);
+  const QString pasted = QGuiApplication::clipboard()->text(mode);
+  const QString line = FirstLine(pasted);
+  // Text whose first line is empty brings nothing to keep, and changes
+  // nothing. An empty clipboard still removes a selection, as QLineEdit's
+  // own paste does.
+  if (line.isEmpty() && (!pasted.isEmpty() || !hasSelectedText())) return;
+  EndUndoStep();
+  insert(line);
+  EndUndoStep();
+}
+
+void TEdit::EndUndoStep() {
+  // insert() joins the undo step of the typing around it, so Ctrl+Z after a
+  // paste would also take back what was typed before. QLineEdit ends a step
+  // whenever the caret moves: the caret steps aside and comes back, with the
+  // selection as it was. An empty field has no typing left to join.
+  if (text().isEmpty()) return;
+  const int caret = cursorPosition();
+  const int length = selectionLength();
+  const int start = length > 0 ? selectionStart() : caret;
+  setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
+  if (length == 0) {
+    setCursorPosition(caret);
+  } else if (caret == start) {
+    setSelection(start + length, -length);
+  } else {
+    setSelection(start, length);
+  }
+}
+
+void TEdit::SelectWhole() {
+  // The anchor at the end and the caret at the start: QLineEdit scrolls to
+  // its caret, so a long amount shows its first digits, not its last ones.
+  const int length = static_cast<int>(text().size());
+  setSelection(length, -length);
 }
 
 bool TEdit::event(QEvent* event) {
@@ -90,27 +141,55 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
+void TEdit::dragEnterEvent(QDragEnterEvent* event) {
+  // QLineEdit's own enter handler calls its move handler directly.
+  dragMoveEvent(event);
+}
+
+void TEdit::dragMoveEvent(QDragMoveEvent* event) {
+  // What is answered here is what the source shows, and some sources act
+  // on it rather than on the drop's answer. A text the field would not take
+  // leaves the caret and the selection alone.
+  const QMimeData* dragged = event->mimeData();
+  const Qt::DropAction action =
+      dragged != nullptr && dragged->hasText() ? PartialDropAction(*event) : event->dropAction();
+  if (action == Qt::IgnoreAction) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragMoveEvent(event);
+  if (event->isAccepted()) event->setDropAction(action);
+}
+
 void TEdit::dropEvent(QDropEvent* event) {
   // Dropped text is a paste too: QLineEdit handles the drop (caret, moves
   // within the field) of the first line only.
   const QMimeData* dropped = event->mimeData();
-  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text())
-    return QLineEdit::dropEvent(event);
-  QMimeData firstLine;
-  firstLine.setText(FirstLine(dropped->text()));
-  QDropEvent copy(event->position(), event->possibleActions(), &firstLine, event->buttons(), event->modifiers(),
-                  event->type());
-  copy.setDropAction(event->proposedAction());
-  QLineEdit::dropEvent(&copy);
-  event->setDropAction(copy.dropAction());
-  event->setAccepted(copy.isAccepted());
+  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text()) {
+    QLineEdit::dropEvent(event);
+  } else if (PartialDropAction(*event) == Qt::IgnoreAction || isReadOnly()) {
+    event->ignore();
+  } else {
+    QMimeData firstLine;
+    firstLine.setText(FirstLine(dropped->text()));
+    // Offered as a copy only, so that QLineEdit takes it as one.
+    QDropEvent copy(event->position(), Qt::CopyAction, &firstLine, event->buttons(), event->modifiers(),
+                    event->type());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+  }
+  // A drop leaves the focus where it was: a field dropped into while another
+  // has the focus shows where its amount begins, as fields without the
+  // focus do.
+  if (!hasFocus()) setCursorPosition(0);
 }
 
 void TEdit::keyReleaseEvent(QKeyEvent* event) {
   QLineEdit::keyReleaseEvent(event);
   // Releasing Enter selects the field that has the focus by then, which after
   // an Enter move is the mode's second input.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) selectAll();
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) SelectWhole();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -122,27 +201,61 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     case Qt::OtherFocusReason:
       // Qt selects only for Tab and shortcuts, and keeps a partial selection;
       // a field entered from the keyboard or by the program is selected whole.
-      selectAll();
+      SelectWhole();
       break;
     case Qt::MouseFocusReason:
       selectOnRelease_ = true;
       break;
+    case Qt::ActiveWindowFocusReason:
+      // The window comes back: the caret and the selection are where the
+      // user left them.
+      if (savedCaret_ >= 0 && savedCaret_ <= text().size() && savedAnchor_ <= text().size())
+        setSelection(savedAnchor_, savedCaret_ - savedAnchor_);
+      break;
     default:
-      // Window activation and closing popups give back the focus the field
-      // already had: its selection stays as the user left it.
+      // Closing a popup gives back the focus the field already had: its
+      // selection stays as the user left it.
       break;
   }
+  savedCaret_ = savedAnchor_ = -1;
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   selectOnRelease_ = false;
   QLineEdit::focusOutEvent(event);
+  // QLineEdit keeps showing the part of the text around its caret, which
+  // for a long amount is its tail: 10288065.000 would read 0288065.000. A
+  // field that is not being edited shows where its amount begins, with the
+  // caret at the start. Its own context menu leaves it as it is, for the
+  // menu's Copy.
+  switch (event->reason()) {
+    case Qt::PopupFocusReason:
+      return;
+    case Qt::ActiveWindowFocusReason:
+      savedCaret_ = savedAnchor_ = cursorPosition();
+      if (hasSelectedText()) savedAnchor_ = savedCaret_ == selectionStart() ? selectionEnd() : selectionStart();
+      break;
+    default:
+      break;
+  }
+  setCursorPosition(0);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  // QLineEdit selects the word under the pointer, and the decimal separator
+  // ends a word: double-clicking 1028.800 would copy 1028 or 800. An amount
+  // is selected whole.
+  QLineEdit::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) SelectWhole();
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
   // The middle button pastes the X11 selection where it was pressed (the
   // press put the caret there): its first line only.
   if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    // A middle click that brought the focus pastes; it selects nothing then,
+    // nor at the next left click.
+    selectOnRelease_ = false;
     if (!isReadOnly()) {
       deselect();
       PasteFirstLine(QClipboard::Selection);
@@ -155,7 +268,7 @@ void TEdit::mouseReleaseEvent(QMouseEvent* event) {
   // focus selects the whole field once the left button comes up.
   if (selectOnRelease_ && event->button() == Qt::LeftButton) {
     selectOnRelease_ = false;
-    selectAll();
+    SelectWhole();
   }
 }
 

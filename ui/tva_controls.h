@@ -9,6 +9,8 @@
 #include <QClipboard>
 
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QEvent;
 class QFocusEvent;
@@ -18,7 +20,8 @@ class QMouseEvent;
 namespace tva_main {
 
 // A single-line edit that reports keys before handling them, selects its
-// whole text the way the calculator's fields do, and takes only the first
+// whole text the way the calculator's fields do, shows a long amount from
+// its first digit whenever it is not being edited, and takes only the first
 // line of whatever is pasted or dropped into it.
 class TEdit : public QLineEdit {
   Q_OBJECT
@@ -36,18 +39,32 @@ class TEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   // Inserts the first line of the clipboard (or of the X11 selection) at
-  // the caret, over the selection, as a paste does; nothing when read-only.
+  // the caret, over the selection, as one undo step, as a paste does;
+  // nothing when read-only or when the text's first line is empty.
   void PasteFirstLine(QClipboard::Mode mode = QClipboard::Clipboard);
+  // Ends the current undo step, leaving the caret and the selection as
+  // they are.
+  void EndUndoStep();
+  // Selects the whole text with the caret at its start, so that the field
+  // shows where the amount begins.
+  void SelectWhole();
 
   // Set when a click gave the focus; the next left-button release selects.
   bool selectOnRelease_ = false;
+  // The caret and the selection's anchor when the window lost the focus,
+  // given back when it returns; -1 when there is nothing to give back.
+  int savedCaret_ = -1;
+  int savedAnchor_ = -1;
 };
 
 // The text before the first line break of `text`: what a single-line field

@@ -288,6 +288,11 @@ void TWdMain::ApplyMode() {
       SetColour(fields_.Edit(field), kSilver);
     }
   }
+  // A new mode starts with no undo history: Ctrl+Z must not bring back a
+  // text from an earlier mode into a field that was already empty. Setting
+  // the text forgets the history even when the text stays the same, and
+  // then raises no change event.
+  for (AmountField field : kFields) fields_.Edit(field)->setText(QString());
 
   // Step 2: the roles. None of these raises a change event.
   for (AmountField field : kFields) {

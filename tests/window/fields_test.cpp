@@ -52,6 +52,18 @@ void FailingRecompute(tva::CalcMode mode, tva::FieldAccess& fields) {
 class FieldsTest : public tva_test::WindowTest {
   Q_OBJECT
 
+  static bool FitsIn(QLineEdit* edit) {
+    return edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width();
+  }
+
+  // Whether the field shows its text from the first character: the point at
+  // its left edge lies before that character. QLineEdit scrolls as it
+  // paints, so the field is painted first, as the user would see it.
+  static bool ShowsItsStart(QLineEdit* edit) {
+    edit->repaint();
+    return edit->cursorPositionAt(QPoint(0, edit->height() / 2)) == 0;
+  }
+
   // In mode 1: TVA % 20, then TTC typed digit by digit.
   void EnterRateThenTtc(const char* ttc) {
     Key(Qt::Key_Return);  // TTC -> TVA %
@@ -125,6 +137,75 @@ class FieldsTest : public tva_test::WindowTest {
     QCOMPARE(Edit(1)->cursorPosition(), 13);
     Edit(1)->repaint();
     QVERIFY(Edit(1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > 40);
+  }
+
+  void long_amount_is_read_from_its_start_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("written") << "";
+    QTest::newRow("tab visit") << "tab visit";
+    QTest::newRow("click visit") << "click visit";
+    QTest::newRow("window left and back") << "window left and back";
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("mode switch") << "mode switch";
+  }
+
+  void long_amount_is_read_from_its_start() {
+    // Amounts wider than their fields. Shown from their tail, HT
+    // 102880657510287.500 would read as a smaller amount.
+    QFETCH(QString, then);
+    EnterRateThenTtc("123456789012345");
+    QCOMPARE(Texts(), QStringLiteral("123456789012345|20|102880657510287.500|20576131502057.500"));
+    for (int n : {1, 3, 4}) QVERIFY(!FitsIn(Edit(n)));
+    // The user's own typing scrolls as usual: the caret and the digits
+    // just typed are in view, not the first ones.
+    QVERIFY(!ShowsItsStart(Edit(1)));
+
+    if (then == "tab visit") {
+      // Into both outputs and on to the mode buttons: an output entered from
+      // the keyboard is selected whole and shows its start.
+      for (int n : {2, 3, 4}) {
+        Key(Qt::Key_Tab);
+        QCOMPARE(Focused(), Edit(n));
+        QCOMPARE(Edit(n)->selectedText(), Edit(n)->text());
+        QVERIFY(ShowsItsStart(Edit(n)));
+      }
+      Key(Qt::Key_Tab);
+      QCOMPARE(Focused(), Mode(1));
+    } else if (then == "click visit") {
+      for (int n : {3, 4, 2}) Click(Edit(n));
+      QCOMPARE(Focused(), Edit(2));
+    } else if (then == "window left and back") {
+      // Another window takes the focus; TTC, left with its caret at the
+      // end, shows its start meanwhile, and typing goes on where it stopped.
+      QWidget other;
+      other.show();
+      other.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&other));
+      QVERIFY(ShowsItsStart(Edit(1)));
+      Window().activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&Window()));
+      QCOMPARE(Focused(), Edit(1));
+      Type("0");
+      QCOMPARE(Edit(1)->text(), QStringLiteral("1234567890123450"));
+      QVERIFY(!ShowsItsStart(Edit(1)));
+      Click(Edit(2));
+    } else if (then == "undo") {
+      // The rate taken back: the outputs keep their amounts.
+      Click(Edit(2));
+      Key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(Texts(), QStringLiteral("123456789012345||102880657510287.500|20576131502057.500"));
+    } else if (then == "mode switch") {
+      // TTC becomes an output and gets the next long result.
+      Click(Mode(2));
+      Type("20");
+      Key(Qt::Key_Return);
+      Type("102880657510287.5");
+      QCOMPARE(Texts(), QStringLiteral("123456789012345.000|20|102880657510287.5|20576131502057.500"));
+    }
+    // Every field that is not being edited shows where its amount begins.
+    for (int n = 1; n <= 4; ++n) {
+      if (Edit(n) != Focused()) QVERIFY2(ShowsItsStart(Edit(n)), qPrintable(QStringLiteral("Edit%1").arg(n)));
+    }
   }
 
   void modes_compute_their_outputs_data() {
@@ -293,6 +374,36 @@ class FieldsTest : public tva_test::WindowTest {
     Key(Qt::Key_Backspace);
     QCOMPARE(Texts(), QStringLiteral("100|11.111|90.000|10"));
     QCOMPARE(Colour(Edit(2)), kTvaGreen);
+  }
+
+  void mode_switch_forgets_every_fields_undo_history_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<int>("typedIn");    // a mode where the field is an input
+    QTest::addColumn<int>("undoneIn");   // another such mode
+    QTest::newRow("TTC") << 1 << 1 << 3;
+    QTest::newRow("TVA %") << 2 << 2 << 5;
+    QTest::newRow("HT") << 3 << 6 << 2;
+    QTest::newRow("Part TVA") << 4 << 4 << 6;
+  }
+
+  void mode_switch_forgets_every_fields_undo_history() {
+    // The field was already empty at the switches, so no switch emptied it:
+    // Ctrl+Z must still not bring back what was typed two modes ago.
+    QFETCH(int, edit);
+    QFETCH(int, typedIn);
+    QFETCH(int, undoneIn);
+    if (typedIn != 1) Click(Mode(typedIn));
+    Click(Edit(edit));
+    Type("75");
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    QVERIFY(Edit(edit)->isUndoAvailable());
+    Click(Mode(typedIn == 5 ? 1 : 5));
+    for (int n = 1; n <= 4; ++n) QVERIFY2(!Edit(n)->isUndoAvailable(), qPrintable(QStringLiteral("Edit%1").arg(n)));
+    Click(Mode(undoneIn));
+    Click(Edit(edit));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Texts(), QStringLiteral("|||"));
   }
 
   void field_access_raises_change_only_for_a_different_text() {

@@ -49,13 +49,20 @@ class KeyboardTest : public tva_test::WindowTest {
 
   void enter_elsewhere_is_only_consumed_data() {
     QTest::addColumn<int>("edit");
-    QTest::newRow("second input") << 2;
-    QTest::newRow("first output") << 3;
-    QTest::newRow("second output") << 4;
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("second input") << 2 << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("first output") << 3 << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("second output") << 4 << Qt::Key_Return << Qt::KeyboardModifiers();
+    // Nothing moves the focus here, so only the release can select.
+    QTest::newRow("second input, keypad") << 2 << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("first output, keypad") << 3 << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
   }
 
   void enter_elsewhere_is_only_consumed() {
     QFETCH(int, edit);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     Key(Qt::Key_Return);
     Type("20");
     Key(Qt::Key_Tab, Qt::ShiftModifier);
@@ -66,7 +73,7 @@ class KeyboardTest : public tva_test::WindowTest {
     const QString texts = Texts();
     QSignalSpy returnPressed(Edit(edit), &QLineEdit::returnPressed);
 
-    Key(Qt::Key_Return);
+    Key(key, modifiers);
     QCOMPARE(Focused(), Edit(edit));
     QCOMPARE(Texts(), texts);
     QCOMPARE(returnPressed.count(), 0);

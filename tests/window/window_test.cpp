@@ -17,6 +17,12 @@ class WindowLayoutTest : public tva_test::WindowTest {
   void opens_centred_on_the_desktop() {
     QRect desktop;
     for (const QScreen* screen : QGuiApplication::screens()) desktop |= screen->geometry();
+    // Run also on two screens side by side (TVA_TEST_SCREENS=2), where the
+    // whole desktop and the primary screen have different centres.
+    if (qEnvironmentVariableIsSet("TVA_TEST_SCREENS")) {
+      QCOMPARE(QGuiApplication::screens().size(), qEnvironmentVariableIntValue("TVA_TEST_SCREENS"));
+      QVERIFY(QGuiApplication::primaryScreen()->geometry() != desktop);
+    }
     // The client area; the frame, if any, lies around it.
     QCOMPARE(Window().geometry(), QRect(desktop.x() + (desktop.width() - 346) / 2,
                                         desktop.y() + (desktop.height() - 94) / 2, 346, 94));
