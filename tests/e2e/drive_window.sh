@@ -42,13 +42,24 @@ wait_exit() {
   echo "closed by $what, exit code 0"
 }
 
+# Moves the pointer to X, Y and waits until it is there. xdotool's --sync
+# waits for a motion event, which never comes when the pointer is already
+# there (the last test clicked the same spot): it would sit out its own
+# time-out.
+pointer_to() {
+  local at
+  at=$(xdotool getmouselocation | sed -E 's/^x:([0-9]+) y:([0-9]+).*/\1 \2/')
+  if [ "$at" = "$1 $2" ]; then return 0; fi
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # Closes the window, its client area at X, Y, the way HOW names: "sortie"
 # clicks the button at its place in the form, "altf4" presses Alt+F4. The
 # program, PID, must then end with exit code 0.
 close_by() {
   local how=$1 pid=$2
   case $how in
-    sortie) xdotool mousemove --sync $((X + 308)) $((Y + 73)) click 1 ;;
+    sortie) pointer_to $((X + 308)) $((Y + 73)) && xdotool click 1 ;;
     altf4) xdotool key alt+F4 ;;
     *) fail "no way of closing called $how" ;;
   esac
