@@ -5,6 +5,7 @@
 # peak memory, and the time from a key press in TTC to the repainted outputs.
 #   bench/startup.sh [build dir] [runs]
 set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
 build=${1:-build/release}
 runs=${2:-30}
 tva=$build/app/tva
@@ -12,13 +13,10 @@ floor=$build/bench/tva_floor
 probe=$build/bench/first_paint
 for f in "$tva" "$floor" "$probe"; do [ -x "$f" ] || { echo "missing $f: build the release preset first" >&2; exit 1; }; done
 
-displayfd=$(mktemp)
 results=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfd" 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -f "$displayfd" "$results"' EXIT
-for _ in $(seq 50); do [ -s "$displayfd" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$displayfd")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+trap 'tva_stop_xvfb; rm -f "$results"' EXIT
+tva_start_xvfb
+export DISPLAY=$TVA_XVFB_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 # In tva, TTC 12 and TVA % 20 first, so that every timed key recomputes the
 # outputs; then the cursor goes back to the end of TTC.

@@ -1,8 +1,16 @@
-# Shared by scripts/run and scripts/test: installs what the build needs on a
-# Debian or Ubuntu machine, and configures and builds a preset.
-# Sourced, not run.
+# Shared by the scripts in scripts/ and bench/startup.sh: installs what a
+# script needs on a Debian or Ubuntu machine, configures and builds a
+# preset, starts a private Xvfb. Sourced, not run.
 
-# Everything the project builds, tests and measures with, from Debian packages.
+# What building and running the program needs, and nothing more (scripts/run).
+TVA_RUN_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev qt6-translations-l10n libxcb1-dev
+  fonts-liberation
+)
+
+# Everything the project builds, tests and measures with, from Debian packages
+# (scripts/test).
 TVA_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
@@ -20,23 +28,38 @@ TVA_PACKAGES=(
 
 tva_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
+# Installs the packages given (by default TVA_PACKAGES) that are missing.
 tva_install_deps() {
   local missing=() pkg
-  for pkg in "${TVA_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${TVA_PACKAGES[@]}"
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # sudo starts apt-get with a clean environment: env carries the setting
+  # through it.
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures the preset (with the extra cmake arguments given) and builds it.
 tva_build() {
   local preset=$1
-  cmake --preset "$preset" >/dev/null
+  shift
+  cmake --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset" --parallel "$(nproc)"
+}
+
+# A value from a configured build's CMake cache (the project's version, for
+# one: CMAKE_PROJECT_VERSION); fails when it has none.
+tva_cmake_cache_value() {
+  local value
+  value=$(sed -nE "s/^$2:[A-Z]+=//p" "$1/CMakeCache.txt")
+  [ -n "$value" ] || { echo "no $2 in $1/CMakeCache.txt" >&2; return 1; }
+  echo "$value"
 }
 
 # The core and its tests alone (no window, no benchmarks) in build/<name>,
@@ -61,5 +84,39 @@ tva_build_arm64() {
     cmake --build "$gtest" --parallel "$(nproc)"
     cmake --install "$gtest" >/dev/null
   fi
-  tva_build_core arm64 -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/install/lib/cmake/GTest"
+  tva_build_core arm64 -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+    -DTVA_FUZZ_REPLAY=ON
+}
+
+# Starts Xvfb on a free display, with a 1280 x 1024 screen. -noreset keeps
+# the server up between clients (it would otherwise reset when the last one
+# leaves, and refuse the next one's first connection). Sets TVA_XVFB_DISPLAY
+# (":N") and TVA_XVFB_PID; the caller stops it (tva_stop_xvfb). When Xvfb
+# does not start within 10 s, says so with what Xvfb said and returns 1.
+tva_start_xvfb() {
+  local displayfd log number=""
+  displayfd=$(mktemp)
+  log=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfd" 2>"$log" &
+  TVA_XVFB_PID=$!
+  for _ in $(seq 100); do
+    number=$(head -n1 "$displayfd")
+    [ -n "$number" ] && break
+    kill -0 "$TVA_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$displayfd"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start: $(tail -n 5 "$log" | tr '\n' ' ')" >&2
+    rm -f "$log"
+    kill "$TVA_XVFB_PID" 2>/dev/null || true
+    TVA_XVFB_PID=
+    return 1
+  fi
+  rm -f "$log"
+  TVA_XVFB_DISPLAY=":$number"
+}
+
+tva_stop_xvfb() {
+  [ -n "${TVA_XVFB_PID:-}" ] && kill "$TVA_XVFB_PID" 2>/dev/null || true
 }

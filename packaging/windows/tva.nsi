@@ -1,5 +1,7 @@
 ; The Windows installer of the VAT calculator, built by scripts/build-windows:
-;   makensis -DVERSION=1.7 -DEXE=tva.exe -DICON=tva.ico -DOUTFILE=tva-1.7-setup.exe tva.nsi
+;   makensis -DVERSION=1.7 -DVERSION_QUAD=1.7.0.0 -DEXE=tva.exe -DICON=tva.ico -DOUTFILE=tva-1.7-setup.exe tva.nsi
+; VERSION is the project's version as it is written; VERSION_QUAD the same
+; in the four numbers Windows' version resources take.
 ; In French, for the current user only (no administrator rights asked):
 ; the program goes to %LOCALAPPDATA%\Programs\TVA, with an entry in the
 ; user's Start menu and in "Applications et fonctionnalités". /S installs
@@ -11,8 +13,8 @@ Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 
-!ifndef VERSION | EXE | ICON | OUTFILE
-  !error "VERSION, EXE, ICON and OUTFILE must be defined"
+!ifndef VERSION | VERSION_QUAD | EXE | ICON | OUTFILE
+  !error "VERSION, VERSION_QUAD, EXE, ICON and OUTFILE must be defined"
 !endif
 
 !define PRODUCT "Calculatrice de TVA"
@@ -29,7 +31,7 @@ SetCompressor /SOLID lzma
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1036 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1036 "FileDescription" "Installation de la ${PRODUCT} ${VERSION}"
 VIAddVersionKey /LANG=1036 "CompanyName" "${PUBLISHER}"

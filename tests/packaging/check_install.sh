@@ -30,13 +30,36 @@ for size in 16 32 48 64 128 256; do
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
 
-# 2. The installed program starts and keeps running until it is told to stop.
-QT_QPA_PLATFORM=offscreen "$scratch/usr/bin/tva" &
-pid=$!
-sleep 2
-kill -0 "$pid" 2>/dev/null || { wait "$pid"; fail "the installed tva exited at start (code $?)"; }
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+# 2. The installed program starts. On the end-to-end tests' X display
+# (TVA_E2E_DISPLAY), it shows its window and ends with exit code 0 when
+# closed by Alt+F4. Without one, on Qt's offscreen platform, nothing outside
+# sees the window: it must run until stopped, and end by that signal and
+# nothing else (no crash, no exit of its own).
+exe=$scratch/usr/bin/tva
+if [ -n "${TVA_E2E_DISPLAY:-}" ]; then
+  DISPLAY=$TVA_E2E_DISPLAY QT_QPA_PLATFORM=xcb "$exe" &
+  pid=$!
+  wid=$(DISPLAY=$TVA_E2E_DISPLAY timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA' | head -n1) ||
+    { kill "$pid" 2>/dev/null || true; rc=0; wait "$pid" || rc=$?; fail "the installed tva shows no window (exit code $rc)"; }
+  DISPLAY=$TVA_E2E_DISPLAY xdotool windowfocus --sync "$wid" key alt+F4
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the installed tva is still running 15 s after Alt+F4"; }
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "the installed tva ended with code $rc after Alt+F4"
+  echo "the installed tva showed its window and closed with code 0"
+else
+  QT_QPA_PLATFORM=offscreen "$exe" &
+  pid=$!
+  sleep 2
+  kill -TERM "$pid" 2>/dev/null || true
+  rc=0
+  wait "$pid" || rc=$?
+  # 128 + 15: ended by the SIGTERM sent here. A process that had already
+  # ended, however, reports its own status.
+  [ "$rc" -eq 143 ] || fail "the installed tva ended by itself within 2 s, or not by the stop sent, with code $rc"
+  echo "the installed tva ran offscreen until stopped"
+fi
 
 # 3. The .deb holds the same files under /usr and depends on Qt.
 (cd "$build" && cpack -G DEB -B "$scratch/deb" >/dev/null)
@@ -46,4 +69,8 @@ for file in "${expected[@]}"; do grep -q " ./usr/$file\$" <<<"$contents" || fail
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the .deb does not depend on Qt Widgets: $depends"
 grep -q 'fonts-liberation' <<<"$depends" || fail "the .deb does not depend on fonts-liberation: $depends"
+grep -q 'qt6-translations-l10n' <<<"$depends" || fail "the .deb does not depend on Qt's translations: $depends"
+# The software centre shows the project's version.
+grep -qF "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$scratch/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo release is not the package's version $(dpkg-deb -f "$deb" Version)"
 echo "installed and packaged: ${#expected[@]} files, Depends: $depends"

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <cmath>
 
 #include "window_fixture.h"
@@ -67,9 +69,17 @@ class WindowLayoutTest : public tva_test::WindowTest {
       const QFontInfo font(Mode(n)->font());
       QVERIFY2(font.family() == "Arial" || font.family() == "Liberation Sans", qPrintable(font.family()));
       QCOMPARE(Mode(n)->font().pointSize(), 8);
-      // Sized to the caption, nothing cut off, and clear of its neighbours.
-      QVERIFY(Mode(n)->width() >= Mode(n)->sizeHint().width());
+      // The whole caption, in the font the button draws with, fits in the
+      // room the style leaves beside the indicator: nothing is cut off.
+      QStyleOptionButton option;
+      option.initFrom(Mode(n));
+      option.text = Mode(n)->text();
+      const QRect room = Mode(n)->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, Mode(n));
+      const int caption = Mode(n)->fontMetrics().horizontalAdvance(Mode(n)->text());
+      QVERIFY2(caption <= room.width(), qPrintable(QStringLiteral("%1: caption %2 px, room %3 px")
+                                                       .arg(Mode(n)->text()).arg(caption).arg(room.width())));
     }
+    // Clear of their neighbours.
     QVERIFY(Mode(1)->geometry().right() < Mode(2)->x());
     QVERIFY(Mode(4)->geometry().right() < Mode(5)->x());
     QVERIFY(Mode(6)->geometry().right() < Sortie()->x());

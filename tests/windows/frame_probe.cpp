@@ -20,6 +20,10 @@
 //                      window's icon (the system menu's) in screen
 //                      pixels, where the hit test answers them, or "none"
 //   iconic=0|1         minimized
+//   menu=0|1           a pop-up menu (the system menu, for one) is open
+//   closekey=K         the key that chooses Close in an open system menu:
+//                      the mnemonic of the system's own system menu, in the
+//                      prefix's language, or "none"
 // Exits 1 when no window has that caption.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -75,6 +79,37 @@ struct Span {
   }
 };
 
+// Whether a pop-up menu is on screen: Windows shows every one in a window of
+// the menu class, #32768.
+bool MenuOpen() {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  return menu != nullptr && IsWindowVisible(menu);
+}
+
+// The mnemonic of Close in the system menu Windows gives a window with a
+// title bar, read from a hidden window of this program's own: tva's menu
+// is that same menu, in the same language.
+std::string CloseKey() {
+  HWND own = CreateWindowExW(0, L"Static", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (own == nullptr) return "none";
+  wchar_t text[128] = {};
+  GetMenuStringW(GetSystemMenu(own, FALSE), SC_CLOSE, text, 128, MF_BYCOMMAND);
+  DestroyWindow(own);
+  // "&&" is a literal ampersand; the mnemonic follows a single one.
+  for (const wchar_t* c = text; c[0] != L'\0' && c[1] != L'\0'; ++c) {
+    if (c[0] != L'&') continue;
+    if (c[1] == L'&') {
+      ++c;
+      continue;
+    }
+    char key[8] = {};
+    if (WideCharToMultiByte(CP_UTF8, 0, c + 1, 1, key, sizeof key - 1, nullptr, nullptr) <= 0) return "none";
+    return key;
+  }
+  return "none";
+}
+
 std::string Centre(const Span& span, int y) {
   if (!span.Found()) return "none";
   return std::to_string((span.low + span.high) / 2) + "," + std::to_string(y);
@@ -88,7 +123,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   if (argc == 3) {
-    HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE | DESKTOP_CREATEWINDOW);
     if (desktop == nullptr || !SetThreadDesktop(desktop)) {
       std::fprintf(stderr, "frame_probe: cannot use that desktop\n");
       return 2;
@@ -146,11 +181,13 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   std::printf("rect=%ld,%ld,%ld,%ld client=%ld,%ld,%ld,%ld zoomed=%d minbox=%d maxbox=%d sysmenu=%d "
-              "edges=%s,%s,%s,%s,%s caption=%s closebox=%s maxbutton=%s minbutton=%s menubox=%s iconic=%d\n",
+              "edges=%s,%s,%s,%s,%s caption=%s closebox=%s maxbutton=%s minbutton=%s menubox=%s iconic=%d menu=%d "
+              "closekey=%s\n",
               r.left, r.top, r.right, r.bottom, origin.x, origin.y, c.right, c.bottom, IsZoomed(window) ? 1 : 0,
               (style & WS_MINIMIZEBOX) != 0 ? 1 : 0, (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0,
               (style & WS_SYSMENU) != 0 ? 1 : 0, HitName(left), HitName(right), HitName(top), HitName(bottom),
               HitName(corner), HitName(caption), Centre(close, row).c_str(), Centre(maximize, row).c_str(),
-              Centre(minimize, row).c_str(), Centre(menu, row).c_str(), IsIconic(window) ? 1 : 0);
+              Centre(minimize, row).c_str(), Centre(menu, row).c_str(), IsIconic(window) ? 1 : 0,
+              MenuOpen() ? 1 : 0, CloseKey().c_str());
   return 0;
 }

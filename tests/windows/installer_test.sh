@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installer under Wine, run by scripts/test-windows (X display and Wine
 # prefix given):
-#   tva-1.7-setup.exe /S installs for the current user: the program, the
+#   installer_test.sh SETUP.EXE BUILT_TVA.EXE VERSION
+#   SETUP.EXE /S installs for the current user: the program, the
 #   uninstaller, the Start-menu entry and the uninstall entry are there; the
 #   installed program is the one built, starts and closes with exit code 0;
 #   the uninstaller /S then takes away everything the installer added.
 set -euo pipefail
 setup=$1
 built_exe=$2
+version=$3
 
 fail() { echo "FAIL (installer): $*" >&2; exit 1; }
 unix_path() { readlink -m "$(winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null)"; }
@@ -33,7 +35,7 @@ cmp -s "$dir/tva.exe" "$built_exe" || fail "the installed tva.exe is not the one
 grep -aq 'Programs\\TVA\\tva.exe' "$shortcut" || fail "the Start-menu entry does not point at the program"
 entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r') || fail "no uninstall entry"
 grep -q 'DisplayName.*Calculatrice de TVA' <<<"$entry" || fail "uninstall entry: $entry"
-grep -q 'DisplayVersion.*1\.7' <<<"$entry" || fail "uninstall entry: $entry"
+grep -qE "DisplayVersion[[:space:]]+REG_SZ[[:space:]]+${version//./\\.}\$" <<<"$entry" || fail "uninstall entry: $entry"
 # The size shown there, in KiB, is the program's.
 size=$(sed -nE 's/.*EstimatedSize[[:space:]]+REG_DWORD[[:space:]]+0x([0-9a-fA-F]+).*/\1/p' <<<"$entry")
 kib=$(( $(stat -c %s "$dir/tva.exe") / 1024 ))

@@ -55,10 +55,23 @@ probe_settled() {
   return 1
 }
 
-# Probes until the window is maximized (1) or not (0); fails after 6 s.
+# Probes until the window is maximized (1) or not (0); fails after 6 s, or
+# as soon as the window is seen minimized, which nothing here may do.
 wait_zoomed() {
   for _ in $(seq 30); do
-    if probe_frame 2>/dev/null && [ "$zoomed" = "$1" ]; then return 0; fi
+    if probe_frame 2>/dev/null; then
+      [ "$iconic" = 0 ] || fail "the window was minimized"
+      [ "$zoomed" = "$1" ] && return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Probes until a pop-up menu is open; fails after 6 s.
+wait_menu() {
+  for _ in $(seq 30); do
+    if probe_frame 2>/dev/null && [ "$menu" = 1 ]; then return 0; fi
     sleep 0.2
   done
   return 1
@@ -181,13 +194,12 @@ case $how in
     [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
 
     # Windows draws the minimize box greyed beside the maximize box; a click
-    # there does nothing.
+    # there does nothing. The window works through its input in order: once
+    # the double click that follows has maximized it, the click on minimize
+    # is behind it, and every probe until then has seen it not minimized.
     if [ "$minbutton" != none ]; then
       IFS=, read -r bx by <<<"$minbutton"
       xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
-      sleep 0.5
-      probe_settled || fail "the frame probe does not find the window after a click on minimize"
-      [ "$iconic" = 0 ] && [ "$rect" = "$normal" ] || fail "the greyed minimize box minimized the window"
     fi
 
     # A double click on the title bar maximizes, another restores.
@@ -219,17 +231,14 @@ case $how in
         closed_by="the close box"
         ;;
       desktop-200)
-        # The system menu, from the window's icon; Close is the item above
-        # the last one, Wine's own "About Wine".
+        # The system menu, from the window's icon; once it is open, Close by
+        # its key, whatever the items around it.
         [ "$menubox" != none ] || fail "no window icon for the system menu"
+        [ "$closekey" != none ] || fail "no key for Close in the system menu"
         IFS=, read -r bx by <<<"$menubox"
         xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
-        sleep 0.5
-        xdotool key Up
-        sleep 0.2
-        xdotool key Up
-        sleep 0.2
-        xdotool key Return
+        wait_menu || fail "a click on the window icon opened no menu"
+        xdotool type "$closekey"
         closed_by="the system menu"
         ;;
     esac
