@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "calc/calc_modes.h"
+
 namespace tva {
 namespace {
 
@@ -160,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"four_nine_eight_on_a_cut_of_four", 1234567890.1234982, "1234567890.124"},
         FormatCase{"four_then_nines_16_below_half", 1.0004999999999984, "1.001"},
         FormatCase{"four_then_nines_21_below_half", 1.000499999999998, "1.000"},
-        // The 17-digit cut carries 1.00049849999999999|5... up to D = 10004985:
+        // The 17-digit cut carries 1.0004984999999999|9... up to D = 10004985:
         // the zeros it leaves are dropped, so D ends in 8 5 and the rule applies.
         FormatCase{"carry_at_17_digits_drops_zeros", 1.0004985, "1.001"},
         // Exact ties at the 18th digit, 12345678901234.4375 and .5625: the
@@ -191,12 +193,15 @@ TEST(FormatAmount, OtherNumbersOfDecimals) {
 
 TEST(FormatAmount, SwitchesToExponentFormPast255Characters) {
   // 1e250 as a double lies just below 10^250: 250 digits, written in full
-  // even with a minus sign (255 characters); -1e251's 256 characters are not.
-  const std::string negative = FormatAmount(-1e250, 3);
+  // with the output decimals even with a minus sign (255 characters);
+  // -1e251's 256 characters are not.
+  constexpr int n = kOutputDecimals;
+  static_assert(1 + 250 + 1 + n == 255);
+  const std::string negative = FormatAmount(-1e250, n);
   EXPECT_EQ(negative.size(), 255u);
   EXPECT_EQ(negative.substr(0, 18), "-99999999999999992");
-  EXPECT_EQ(FormatAmount(9.99e250, 3).size(), 255u);
-  EXPECT_EQ(FormatAmount(-9.96e250, 3), "-1.0E+251");
+  EXPECT_EQ(FormatAmount(9.99e250, n).size(), 255u);
+  EXPECT_EQ(FormatAmount(-9.96e250, n), "-1.0E+251");
   EXPECT_EQ(FormatAmount(1.26e300, 3), " 1.3E+300");
   EXPECT_EQ(FormatAmount(1.249e300, 3), " 1.2E+300");
   // The 4-then-9s rule applies to the two exponent digits too.
