@@ -52,12 +52,12 @@ std::uint64_t RandomFactor(std::mt19937_64& random) {
 // modulo three primes below 2^32. Their product exceeds 2^64, so no wrong
 // upper half can agree with all three once the lower half is right.
 ::testing::AssertionResult IsProduct(std::uint64_t a, std::uint64_t b, Product128 p) {
-  if (p.low != a * b) return ::testing::AssertionFailure() << std::hex << a << " x " << b << ": lower half";
+  if (p.low != a * b) return ::testing::AssertionFailure() << a << " x " << b << ": lower half";
   for (const std::uint64_t prime : {4294967291u, 4294967279u, 4294967231u}) {
     const std::uint64_t two64 = (~std::uint64_t{0} % prime + 1) % prime;  // 2^64 mod prime
     const std::uint64_t whole = (p.high % prime * two64 % prime + p.low % prime) % prime;
     if (whole != a % prime * (b % prime) % prime) {
-      return ::testing::AssertionFailure() << std::hex << a << " x " << b << ": upper half, modulo " << std::dec << prime;
+      return ::testing::AssertionFailure() << a << " x " << b << ": upper half, modulo " << prime;
     }
   }
   return ::testing::AssertionSuccess();
