@@ -357,8 +357,10 @@ char* LayOut(char* out, const Digits& digits, int decimals) {
 }
 
 // Steps 3 to 6 of ReadAmount: m rounded by the 20th significant digit and
-// scaled by 10^X.
-double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
+// scaled by 10^X. Forced inline, as AppendDigits is: with two callers each,
+// compilers keep them out of line, and the calls with their register saves
+// cost a tenth of the instructions of reading a long text.
+[[gnu::always_inline]] inline double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
   // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
 
@@ -427,7 +429,7 @@ struct DigitRun {
 // digits and p is before `limit`: eight at a time while eight are digits,
 // then the up to 7 left in one go, so that how many there are costs no
 // branch (a loop over them mispredicts its exit on nearly every text).
-DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
+[[gnu::always_inline]] inline DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
   while (limit - p >= 8) {
     const std::uint64_t chars = LoadEight(p);
     if (!IsEightDigits(chars)) break;
