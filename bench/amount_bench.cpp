@@ -120,7 +120,8 @@ void CheckAgreement() {
   int differ = 0;
   for (const double value : Values()) {
     std::array<char, 400> buffer;
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, tva::kOutputDecimals).ptr;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                   tva::kOutputDecimals).ptr;
     if (std::string(buffer.data(), end) != tva::FormatAmount(value, tva::kOutputDecimals)) ++differ;
   }
   // FormatAmount rounds decimal ties that the binary value falls just short
@@ -165,7 +166,8 @@ void ToCharsFixed3(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     std::array<char, 400> buffer;
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), values[i], std::chars_format::fixed, tva::kOutputDecimals).ptr;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), values[i], std::chars_format::fixed,
+                                   tva::kOutputDecimals).ptr;
     std::string text(buffer.data(), end);
     benchmark::DoNotOptimize(text);
     i = (i + 1) % values.size();

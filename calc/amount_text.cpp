@@ -12,6 +12,15 @@
 #include "calc/mul128.h"
 #include "calc/pow10.h"
 
+// Makes a helper inline where the compiler's own choice costs (ScaleToDouble).
+#if defined(__GNUC__)
+#define TVA_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define TVA_ALWAYS_INLINE __forceinline
+#else
+#define TVA_ALWAYS_INLINE inline
+#endif
+
 namespace tva {
 namespace {
 
@@ -25,9 +34,11 @@ using detail::LoadEight;
 using detail::LoadUpToEight;
 using detail::Mul128;
 using detail::MulHigh64RoundHalfUp;
+using detail::NonDigitBytes;
 using detail::ParseEightDigits;
 using detail::ParseLeadingDigits;
 using detail::Pow10;
+using detail::SeparatorBytes;
 using detail::StoreEight;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
@@ -360,7 +371,7 @@ char* LayOut(char* out, const Digits& digits, int decimals) {
 // scaled by 10^X. Forced inline, as AppendDigits is: with two callers each,
 // compilers keep them out of line, and the calls with their register saves
 // cost a tenth of the instructions of reading a long text.
-[[gnu::always_inline]] inline double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
+TVA_ALWAYS_INLINE double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
   // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
 
@@ -402,21 +413,22 @@ constexpr PrefixRead kNotAnAmount{0.0, false};
 
 // Steps 1 and 2 of ReadAmount for a text of 1 to 8 bytes, which is how long
 // typed amounts are, with the check that it is an amount text: all its
-// bytes in one word, the separator taken out, the digits read at once. With
-// at most 8 digits m is exact and every fraction digit counts in X.
+// bytes tested in one word, the separator taken out, the digits read at
+// once, with no branch on where the separator is. With at most 8 digits m
+// is exact and every fraction digit counts in X.
 PrefixRead ReadShort(const char* p, std::size_t n) {
   assert(n >= 1 && n <= 8);
-  std::uint64_t chars = LoadUpToEight(p, n);
-  int digits = static_cast<int>(n);
-  const int integer_digits = CountLeadingDigits(chars);  // up to the first other byte
-  if (integer_digits < digits) {
-    if (!IsSeparator(p[integer_digits])) return kNotAnAmount;
-    const std::uint64_t before = (std::uint64_t{1} << (8 * integer_digits)) - 1;  // at most 7 bytes
-    chars = (chars & before) | ((chars >> 8) & ~before);
-    --digits;
-    if (CountLeadingDigits(chars) < digits) return kNotAnAmount;  // another byte after the separator
-  }
-  return {ScaleToDouble(ParseLeadingDigits(chars, digits), integer_digits - digits, 0, false), true};
+  const std::uint64_t chars = LoadUpToEight(p, n);
+  const std::uint64_t in_text = ~std::uint64_t{0} >> (8 * (8 - n));
+  const std::uint64_t separator = SeparatorBytes(chars);
+  const std::uint64_t other = NonDigitBytes(chars) & in_text & ~separator;
+  if (other != 0 || (separator & (separator - 1)) != 0) return kNotAnAmount;  // at most one separator
+  const std::uint64_t before = (separator >> 7) - 1;  // the bytes before it; all when there is none
+  const std::uint64_t packed = (chars & before) | ((chars >> 8) & ~before);
+  const int digits = static_cast<int>(n) - (separator != 0 ? 1 : 0);
+  const int integer_digits = std::countr_zero(separator) / 8;  // 8 when there is no separator
+  const int fraction_digits = separator != 0 ? digits - integer_digits : 0;
+  return {ScaleToDouble(ParseLeadingDigits(packed, digits), -fraction_digits, 0, false), true};
 }
 
 // A run of digits read into m, and where it stopped.
@@ -429,7 +441,7 @@ struct DigitRun {
 // digits and p is before `limit`: eight at a time while eight are digits,
 // then the up to 7 left in one go, so that how many there are costs no
 // branch (a loop over them mispredicts its exit on nearly every text).
-[[gnu::always_inline]] inline DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
+TVA_ALWAYS_INLINE DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
   while (limit - p >= 8) {
     const std::uint64_t chars = LoadEight(p);
     if (!IsEightDigits(chars)) break;

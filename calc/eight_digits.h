@@ -70,6 +70,15 @@ inline std::uint64_t NonDigitBytes(std::uint64_t chars) {
   return (((t & (0x7F * kEachByte)) + 0x76 * kEachByte) | t) & (0x80 * kEachByte);
 }
 
+// Returns a word with 0x80 in each byte of `chars` that is "," or "." and 0
+// in every other byte. Clearing bit 1 turns "." into ",", and only "." and
+// "," into it; XOR with "," then leaves 0 exactly there, and a byte is 0
+// when adding 0x7F to its low 7 bits does not reach the top bit.
+inline std::uint64_t SeparatorBytes(std::uint64_t chars) {
+  const std::uint64_t t = (chars & (0xFD * kEachByte)) ^ (',' * kEachByte);
+  return ~(((t & (0x7F * kEachByte)) + 0x7F * kEachByte) | t) & (0x80 * kEachByte);
+}
+
 // Returns whether all 8 bytes of `chars` are ASCII digits.
 inline bool IsEightDigits(std::uint64_t chars) { return NonDigitBytes(chars) == 0; }
 

@@ -52,6 +52,22 @@ TEST(NonDigitBytes, MarksExactlyTheBytesThatAreNotDigits) {
   }
 }
 
+TEST(SeparatorBytes, MarksExactlyTheCommasAndPoints) {
+  for (int place = 0; place < 8; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (const char neighbour : {',', '.', '0'}) {
+        std::string text(8, neighbour);
+        text[static_cast<std::size_t>(place)] = static_cast<char>(byte);
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+          if (text[i] == ',' || text[i] == '.') expected |= std::uint64_t{0x80} << (8 * i);
+        }
+        ASSERT_EQ(SeparatorBytes(Word(text)), expected) << "byte " << byte << " at " << place;
+      }
+    }
+  }
+}
+
 TEST(CountLeadingDigits, StopsAtTheFirstOtherByte) {
   struct Case {
     const char* text;
@@ -85,7 +101,8 @@ TEST(FormatEightDigits, WritesEightCharactersThatParseBack) {
   std::mt19937 random(8);
   char expected[16];
   for (int i = 0; i < 200000; ++i) {
-    const std::uint32_t v = i < 10000 ? static_cast<std::uint32_t>(i) * 10001 % 100000000 : static_cast<std::uint32_t>(random() % 100000000);
+    const std::uint32_t v =
+        i < 10000 ? static_cast<std::uint32_t>(i) * 10001 : static_cast<std::uint32_t>(random() % 100000000);
     std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(v));
     char out[9] = {};
     StoreEight(out, FormatEightDigits(v));
