@@ -51,10 +51,13 @@ bool IsSeparator(char c) { return c == ',' || c == '.'; }
 // bit is clear; requires both mantissas normalised, so one shift suffices.
 Pow10 MulNormalised(Pow10 a, Pow10 b) {
   assert((a.m & kTopBit) && (b.m & kTopBit));
-  const std::uint64_t m = MulHigh64RoundHalfUp(a.m, b.m);
-  // Computed rather than branched on: either way is as likely.
-  const int clear = static_cast<int>(~m >> 63);
-  return {m << clear, a.e + b.e + 64 - clear};
+  std::uint64_t m = MulHigh64RoundHalfUp(a.m, b.m);
+  int e = a.e + b.e + 64;
+  if (!(m & kTopBit)) {
+    m <<= 1;
+    --e;
+  }
+  return {m, e};
 }
 
 // Returns m x 2^e as a double; requires 2^52 <= m <= 2^53 and the result a
@@ -398,7 +401,7 @@ TVA_ALWAYS_INLINE double ScaleToDouble(std::uint64_t m, int x, int round_digit, 
   const std::uint64_t kept = product.m >> 11;
   const std::uint64_t dropped = product.m & 0x7FF;
   constexpr std::uint64_t kHalf = 0x400;
-  const std::uint64_t up = (dropped > kHalf ? 1 : 0) | (dropped == kHalf ? kept & 1 : 0);
+  const std::uint64_t up = (dropped & kHalf) != 0 && (dropped != kHalf || (kept & 1) != 0) ? 1 : 0;
   return ComposeDouble(kept + up, product.e + 11);
 }
 
