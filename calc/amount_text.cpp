@@ -12,7 +12,10 @@
 #include "calc/mul128.h"
 #include "calc/pow10.h"
 
-// Makes a helper inline where the compiler's own choice costs (ScaleToDouble).
+// Makes inline a helper that has two callers, where compilers keep it out of
+// line and the call costs: measured on the amount benchmark, ScaleToDouble
+// and AppendDigits cost reading a long text a tenth of its instructions
+// that way, and RoundToLength writing an amount a tenth of its time.
 #if defined(__GNUC__)
 #define TVA_ALWAYS_INLINE [[gnu::always_inline]] inline
 #elif defined(_MSC_VER)
@@ -201,7 +204,7 @@ void RoundUpDroppingZeros(Digits& digits, std::uint64_t d, int keep) {
 // (t >= 4) that second rule is the tail from 4 9...9 80 to 4 9...9 99, that
 // is from 5 x 10^(t-1) - 20 up to the half. Rounding up keeps the zeros
 // the carry leaves (see RoundUpKeepingZeros).
-void RoundToLength(Digits& digits, int r) {
+TVA_ALWAYS_INLINE void RoundToLength(Digits& digits, int r) {
   assert(r >= 0);
   if (r >= digits.len) return;
   const int cut = digits.len - r;  // 1 to 17
@@ -371,9 +374,7 @@ char* LayOut(char* out, const Digits& digits, int decimals) {
 }
 
 // Steps 3 to 6 of ReadAmount: m rounded by the 20th significant digit and
-// scaled by 10^X. Forced inline, as AppendDigits is: with two callers each,
-// compilers keep them out of line, and the calls with their register saves
-// cost a tenth of the instructions of reading a long text.
+// scaled by 10^X.
 TVA_ALWAYS_INLINE double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
   // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
@@ -566,11 +567,16 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
   if (biased == 0 && fraction_bits == 0) {
     digits.len = 0;  // Step 2a: zero
     digits.point = 1;
-  } else if (biased == 0) {
-    const int shift = std::countl_zero(fraction_bits);  // subnormal, 12 to 63
-    digits = SignificantDigits(fraction_bits << shift, -1074 - shift);
   } else {
-    digits = SignificantDigits(((std::uint64_t{1} << 52) | fraction_bits) << 11, biased - 1075 - 11);
+    // Step 2b: |value| = f x 2^e with the top bit of f set, subnormals too.
+    std::uint64_t f = ((std::uint64_t{1} << 52) | fraction_bits) << 11;
+    int e = biased - 1075 - 11;
+    if (biased == 0) {
+      const int shift = std::countl_zero(fraction_bits);  // 12 to 63
+      f = fraction_bits << shift;
+      e = -1074 - shift;
+    }
+    digits = SignificantDigits(f, e);
   }
 
   // Step 3: round to the requested number of decimals.
