@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"plus", "+5", false, 0.0}, TextCase{"leading_blank", " 5", false, 0.0},
         TextCase{"inner_blank", "1 000", false, 0.0}, TextCase{"trailing_blank", "5 ", false, 0.0},
         TextCase{"exponent", "1e3", false, 0.0}, TextCase{"euro_sign", "5\xE2\x82\xAC", false, 0.0},
-        TextCase{"letter", "12a", false, 0.0}, TextCase{"nul_byte", std::string("1\0" "2", 3), false, 0.0},
+        TextCase{"letter", "12a", false, 0.0}, TextCase{"colon_after_nine", "12:5", false, 0.0},
+        TextCase{"slash_before_zero_long", "123456789/12", false, 0.0}, TextCase{"nul_byte", std::string("1\0" "2", 3), false, 0.0},
         TextCase{"invalid_utf8", "1\xFF", false, 0.0},
         TextCase{"arabic_indic_digit", "\xD9\xA3", false, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
