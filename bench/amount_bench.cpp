@@ -120,8 +120,9 @@ void CheckAgreement() {
   int differ = 0;
   for (const double value : Values()) {
     std::array<char, 400> buffer;
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 3).ptr;
-    if (std::string(buffer.data(), end) != tva::FormatAmount(value, 3)) ++differ;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                   tva::kOutputDecimals).ptr;
+    if (std::string(buffer.data(), end) != tva::FormatAmount(value, tva::kOutputDecimals)) ++differ;
   }
   // FormatAmount rounds decimal ties that the binary value falls just short
   // of upwards, where to_chars rounds them down: those few may differ.
@@ -154,7 +155,7 @@ void FormatAmount3(benchmark::State& state) {
   const auto& values = Values();
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = tva::FormatAmount(values[i], 3);
+    std::string text = tva::FormatAmount(values[i], tva::kOutputDecimals);
     benchmark::DoNotOptimize(text);
     i = (i + 1) % values.size();
   }
@@ -165,7 +166,8 @@ void ToCharsFixed3(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     std::array<char, 400> buffer;
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), values[i], std::chars_format::fixed, 3).ptr;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), values[i], std::chars_format::fixed,
+                                   tva::kOutputDecimals).ptr;
     std::string text(buffer.data(), end);
     benchmark::DoNotOptimize(text);
     i = (i + 1) % values.size();

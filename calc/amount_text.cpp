@@ -8,21 +8,43 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calc/eight_digits.h"
 #include "calc/mul128.h"
 #include "calc/pow10.h"
+
+// Makes inline a helper that has two callers, where compilers keep it out of
+// line and the call costs: measured on the amount benchmark, ScaleToDouble
+// and AppendDigits cost reading a long text a tenth of its instructions
+// that way, and RoundToLength writing an amount a tenth of its time.
+#if defined(__GNUC__)
+#define TVA_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define TVA_ALWAYS_INLINE __forceinline
+#else
+#define TVA_ALWAYS_INLINE inline
+#endif
 
 namespace tva {
 namespace {
 
 using detail::CoarseIndexAtOrAbove;
 using detail::CoarsePow10;
+using detail::CountLeadingDigits;
 using detail::FinePow10;
+using detail::FormatEightDigits;
+using detail::IsEightDigits;
+using detail::LoadEight;
+using detail::LoadUpToEight;
 using detail::Mul128;
 using detail::MulHigh64RoundHalfUp;
+using detail::NonDigitBytes;
+using detail::ParseEightDigits;
+using detail::ParseLeadingDigits;
 using detail::Pow10;
+using detail::SeparatorBytes;
+using detail::StoreEight;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-constexpr std::uint64_t kEachByte = 0x0101010101010101;  // times a byte: that byte in every lane
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
@@ -163,9 +185,10 @@ void RoundUpKeepingZeros(Digits& digits, std::uint64_t d, int keep) {
   digits.len = keep;
 }
 
-// As RoundUpKeepingZeros, but the digits that carried over to 0 are dropped.
-// D is never 0 after it, so at least one digit stays.
-void RoundUpTo(Digits& digits, std::uint64_t d, int keep) {
+// As RoundUpKeepingZeros, but the digits that carried over to 0 are dropped,
+// as the cut to 17 digits does: D then ends with the digit that took the
+// carry. D is never 0 after it, so at least one digit stays.
+void RoundUpDroppingZeros(Digits& digits, std::uint64_t d, int keep) {
   RoundUpKeepingZeros(digits, d, keep);
   while (digits.d % 10 == 0) {
     digits.d /= 10;
@@ -181,7 +204,7 @@ void RoundUpTo(Digits& digits, std::uint64_t d, int keep) {
 // (t >= 4) that second rule is the tail from 4 9...9 80 to 4 9...9 99, that
 // is from 5 x 10^(t-1) - 20 up to the half. Rounding up keeps the zeros
 // the carry leaves (see RoundUpKeepingZeros).
-void RoundToLength(Digits& digits, int r) {
+TVA_ALWAYS_INLINE void RoundToLength(Digits& digits, int r) {
   assert(r >= 0);
   if (r >= digits.len) return;
   const int cut = digits.len - r;  // 1 to 17
@@ -279,7 +302,7 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   const std::uint64_t up = (10 - (2 * next + more)) >> 63;
   const std::uint64_t ends_in_9 = (first17 % 10 + 1) / 10;
   if ((up & ends_in_9) != 0) {
-    RoundUpTo(digits, first17, 17);
+    RoundUpDroppingZeros(digits, first17, 17);
   } else {
     digits.d = first17 + up;
     digits.len = 17;
@@ -287,65 +310,13 @@ Digits SignificantDigits(std::uint64_t f, int e) {
   return digits;
 }
 
-// Returns the 8 digits of v, leading zeros included, as characters with the
-// first one in the lowest byte; requires v < 10^8. Both halves, then the
-// pairs, then the digits are split in every lane at once (the quotients by
-// multiplying: 10486 / 2^20 divides by 100 exactly below 10^4, 103 / 2^10
-// by 10 below 100).
-std::uint64_t EightDigitChars(std::uint64_t v) {
-  assert(v < 100000000);
-  std::uint64_t lanes = (v / 10000) | ((v % 10000) << 32);  // two of 4 digits
-  const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007F;
-  lanes = (lanes << 16) - hundreds * ((100 << 16) - 1);  // four of 2 digits
-  const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000F;
-  lanes = (lanes << 8) - tens * ((10 << 8) - 1);  // eight of 1 digit
-  return lanes | (0x30 * kEachByte);
-}
-
-// Stores 8 characters held first one lowest, on any machine.
-void StoreEight(char* p, std::uint64_t chars) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &chars, sizeof chars);
-  } else {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(chars >> (8 * i));
-  }
-}
-
 // Writes D as 17 characters, with leading zeros, at out.
 void WriteDigits(char* out, const Digits& digits) {
   assert(digits.d < PowerOfTen(17));
   const std::uint64_t low16 = digits.d % PowerOfTen(16);
   out[0] = static_cast<char>('0' + digits.d / PowerOfTen(16));
-  StoreEight(out + 1, EightDigitChars(low16 / PowerOfTen(8)));
-  StoreEight(out + 9, EightDigitChars(low16 % PowerOfTen(8)));
-}
-
-// Step 4 of FormatAmount for the usual texts: D not empty, the point after
-// its first digit, and the whole text from the integer part on within 24
-// characters. The text is D's digits up to the point, ".", the rest of D
-// and "0"s: built in three 8-byte words from D's digits and the same
-// digits one place further, so that nothing is stored twice or read back.
-// Returns the end of the text.
-char* LayOutShort(char* out, const Digits& digits, int decimals) {
-  assert(digits.len >= 1 && digits.point >= 1 && digits.point + 1 + decimals <= 24);
-  // D followed by "0"s, 24 characters in three words, first one lowest.
-  const std::uint64_t aligned = digits.d * PowerOfTen(17 - digits.len);
-  const std::uint64_t low16 = aligned % PowerOfTen(16);
-  const std::uint64_t high8 = EightDigitChars(low16 / PowerOfTen(8));
-  const std::uint64_t low8 = EightDigitChars(low16 % PowerOfTen(8));
-  const std::uint64_t word[3] = {('0' + aligned / PowerOfTen(16)) | (high8 << 8), (high8 >> 56) | (low8 << 8),
-                                 (low8 >> 56) | ((0x30 * kEachByte) << 8)};
-  const std::uint64_t moved[3] = {word[0] << 8, (word[1] << 8) | (word[0] >> 56), (word[2] << 8) | (word[1] >> 56)};
-  for (int i = 0; i < 3; ++i) {
-    // Characters before the point come from D as is, the point goes at its
-    // place, the ones after from D one place further on.
-    const int at = digits.point - 8 * i;  // the point's place in this word
-    const std::uint64_t before = at >= 8 ? ~std::uint64_t{0} : at <= 0 ? 0 : (std::uint64_t{1} << (8 * at)) - 1;
-    const std::uint64_t point = at >= 0 && at < 8 ? std::uint64_t{0xFF} << (8 * at) : 0;
-    const std::uint64_t chars = (word[i] & before) | (('.' * kEachByte) & point) | (moved[i] & ~(before | point));
-    StoreEight(out + 8 * i, chars);
-  }
-  return out + digits.point + 1 + decimals;
+  StoreEight(out + 1, FormatEightDigits(static_cast<std::uint32_t>(low16 / PowerOfTen(8))));
+  StoreEight(out + 9, FormatEightDigits(static_cast<std::uint32_t>(low16 % PowerOfTen(8))));
 }
 
 // Step 4 for the commonest texts: D not empty, the point after its first
@@ -359,7 +330,8 @@ char* LayOutEight(char* out, const Digits& digits, int decimals) {
   const int n = digits.point + decimals;  // 2 to 8
   assert(digits.len >= 1 && digits.point >= 1 && decimals >= 1 && n <= 8 && digits.len <= n);
   // The n digits, first one lowest, the bytes above them 0.
-  const std::uint64_t chars = EightDigitChars(digits.d * PowerOfTen(n - digits.len)) >> (8 * (8 - n));
+  const auto padded = static_cast<std::uint32_t>(digits.d * PowerOfTen(n - digits.len));
+  const std::uint64_t chars = FormatEightDigits(padded) >> (8 * (8 - n));
   const int at = 8 * digits.point;  // 8 to 56
   const std::uint64_t before = (std::uint64_t{1} << at) - 1;
   // The digits after the point move one place on; the 8th digit, if any,
@@ -370,9 +342,40 @@ char* LayOutEight(char* out, const Digits& digits, int decimals) {
   return out + n + 1;
 }
 
+// Step 4 of FormatAmount after the sign: the integer part ("0" when P <= 0
+// or D is empty, else D's first P digits, "0"s for those D lacks), then
+// when there are decimals ".", min(-P, decimals) "0"s when P < 0, the rest
+// of D and "0"s up to exactly `decimals` digits. Returns the end of the
+// text. LayOutEight writes the same text for most amounts, faster.
+char* LayOut(char* out, const Digits& digits, int decimals) {
+  if (digits.len > 0 && digits.point >= 1 && decimals >= 1 && digits.point + decimals <= 8) {
+    return LayOutEight(out, digits, decimals);
+  }
+  char d[17];
+  WriteDigits(d, digits);
+  const char* const first = d + 17 - digits.len;  // D's digits, len of them
+  int used = 0;                                     // how many of them are written
+  if (digits.point <= 0 || digits.len == 0) {
+    *out++ = '0';
+  } else {
+    used = std::min(digits.point, digits.len);
+    out = std::copy(first, first + used, out);
+    out = std::fill_n(out, digits.point - used, '0');
+  }
+  if (decimals > 0) {
+    *out++ = '.';
+    const int zeros = std::min(std::max(-digits.point, 0), decimals);
+    const int rest = std::min(digits.len - used, decimals - zeros);
+    out = std::fill_n(out, zeros, '0');
+    out = std::copy(first + used, first + used + rest, out);
+    out = std::fill_n(out, decimals - zeros - rest, '0');
+  }
+  return out;
+}
+
 // Steps 3 to 6 of ReadAmount: m rounded by the 20th significant digit and
 // scaled by 10^X.
-double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
+TVA_ALWAYS_INLINE double ScaleToDouble(std::uint64_t m, int x, int round_digit, bool later_nonzero) {
   // Step 3: the 20th digit rounds m, ties to even; m stays below 2^64.
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (m & 1) != 0))) ++m;
 
@@ -410,66 +413,26 @@ struct PrefixRead {
   bool amount;
 };
 
-// Returns whether the 8 bytes in `chunk` are all ASCII digits.
-bool AllDigits(std::uint64_t chunk) {
-  return ((chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-         0x3333333333333333;
-}
+constexpr PrefixRead kNotAnAmount{0.0, false};
 
-// Returns the value of 8 ASCII digits held first byte lowest; requires
-// AllDigits(chunk). Pairs, then fours, then the eight are combined in place.
-std::uint64_t EightDigits(std::uint64_t chunk) {
-  assert(AllDigits(chunk));
-  chunk -= 0x3030303030303030;
-  chunk = chunk * 10 + (chunk >> 8);  // each even byte: a two-digit pair
-  const std::uint64_t pairs_low = chunk & 0x000000FF000000FF;
-  const std::uint64_t pairs_high = (chunk >> 16) & 0x000000FF000000FF;
-  return (pairs_low * (100 + (std::uint64_t{1000000} << 32)) + pairs_high * (1 + (std::uint64_t{10000} << 32))) >> 32;
-}
-
-// Returns the n bytes at p (1 to 8), first byte lowest on any machine, the
-// bytes above them 0. Two overlapping loads: nothing past the text is read.
-std::uint64_t LoadUpToEight(const char* p, std::size_t n) {
-  assert(n >= 1 && n <= 8);
-  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-  if constexpr (std::endian::native != std::endian::little) {
-    std::uint64_t chunk = 0;
-    for (std::size_t i = 0; i < n; ++i) chunk |= byte(i);
-    return chunk;
-  } else if (n >= 4) {
-    std::uint32_t first, last;
-    std::memcpy(&first, p, sizeof first);
-    std::memcpy(&last, p + n - 4, sizeof last);
-    return first | (std::uint64_t{last} << (8 * (n - 4)));
-  } else {
-    return byte(0) | byte(n / 2) | byte(n - 1);
-  }
-}
-
-std::uint64_t LoadEight(const char* p) { return LoadUpToEight(p, 8); }
-
-// Steps 1 and 2 of ReadAmount for a text of 1 to 8 bytes, with the check
-// that it is an amount text, on all its bytes at once: at most 8 digits, so
-// m is exact and every fraction digit counts in X. Each byte test below is
-// exact (no carry crosses a byte). Typed amounts are this short.
+// Steps 1 and 2 of ReadAmount for a text of 1 to 8 bytes, which is how long
+// typed amounts are, with the check that it is an amount text: all its
+// bytes tested in one word, the separator taken out, the digits read at
+// once, with no branch on where the separator is. With at most 8 digits m
+// is exact and every fraction digit counts in X.
 PrefixRead ReadShort(const char* p, std::size_t n) {
-  const std::uint64_t chunk = LoadUpToEight(p, n);
-  const std::uint64_t in_text = (0x80 * kEachByte) & (~std::uint64_t{0} >> (8 * (8 - n)));
-  // A byte's top bit set: not a digit, a separator.
-  const std::uint64_t t = chunk ^ (0x30 * kEachByte);  // digits become 0 to 9
-  const std::uint64_t not_digit = ((((t & (0x7F * kEachByte)) + 0x76 * kEachByte) | t)) & in_text;
-  const std::uint64_t y = (chunk & (0xFD * kEachByte)) ^ (0x2C * kEachByte);  // "," and "." become 0
-  const std::uint64_t separator = ~(((y & (0x7F * kEachByte)) + 0x7F * kEachByte) | y) & in_text;
-  if ((not_digit & ~separator) != 0 || (separator & (separator - 1)) != 0) return {0.0, false};
-  const int digits = static_cast<int>(n) - (separator != 0 ? 1 : 0);
-  if (digits == 0) return {0.0, true};  // a lone separator
-  // Close the gap of the separator, then put the digits last behind "0"s.
+  assert(n >= 1 && n <= 8);
+  const std::uint64_t chars = LoadUpToEight(p, n);
+  const std::uint64_t in_text = ~std::uint64_t{0} >> (8 * (8 - n));
+  const std::uint64_t separator = SeparatorBytes(chars);
+  const std::uint64_t other = NonDigitBytes(chars) & in_text & ~separator;
+  if (other != 0 || (separator & (separator - 1)) != 0) return kNotAnAmount;  // at most one separator
   const std::uint64_t before = (separator >> 7) - 1;  // the bytes before it; all when there is none
-  const std::uint64_t packed = (chunk & before) | ((chunk >> 8) & ~before);
-  const int gap = 8 * (8 - digits);
-  const std::uint64_t padded = (packed << gap) | ((0x30 * kEachByte) & ~(~std::uint64_t{0} << gap));
-  const int fraction_digits = separator != 0 ? digits - std::countr_zero(separator) / 8 : 0;
-  return {ScaleToDouble(EightDigits(padded), -fraction_digits, 0, false), true};
+  const std::uint64_t packed = (chars & before) | ((chars >> 8) & ~before);
+  const int digits = static_cast<int>(n) - (separator != 0 ? 1 : 0);
+  const int integer_digits = std::countr_zero(separator) / 8;  // 8 when there is no separator
+  const int fraction_digits = separator != 0 ? digits - integer_digits : 0;
+  return {ScaleToDouble(ParseLeadingDigits(packed, digits), -fraction_digits, 0, false), true};
 }
 
 // A run of digits read into m, and where it stopped.
@@ -478,24 +441,29 @@ struct DigitRun {
   std::uint64_t m;
 };
 
-// Appends the digits from p on to m while they are digits and p is before
-// `limit`. Eight at a time while eight remain.
-DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
+// Appends the digits from p on to m (m = m x 10 + digit) while they are
+// digits and p is before `limit`: eight at a time while eight are digits,
+// then the up to 7 left in one go, so that how many there are costs no
+// branch (a loop over them mispredicts its exit on nearly every text).
+TVA_ALWAYS_INLINE DigitRun AppendDigits(const char* p, const char* limit, std::uint64_t m) {
   while (limit - p >= 8) {
-    const std::uint64_t chunk = LoadEight(p);
-    if (!AllDigits(chunk)) break;
-    m = m * 100000000 + EightDigits(chunk);
+    const std::uint64_t chars = LoadEight(p);
+    if (!IsEightDigits(chars)) break;
+    m = m * 100000000 + ParseEightDigits(chars);
     p += 8;
   }
-  for (; p != limit && IsDigit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-  return {p, m};
+  // The bytes after the last one loaded are 0, not digits: the count stops
+  // at `limit` by itself.
+  const std::uint64_t chars = LoadUpToEight(p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(limit - p, 8)));
+  const int count = CountLeadingDigits(chars);
+  m = m * PowerOfTen(count) + ParseLeadingDigits(chars, count);
+  return {p + count, m};
 }
 
 // ReadAmount on the first 255 bytes of `text`, taking "," as the point too,
 // and checking on the way that those bytes are an amount text: the field
 // reading rule then needs neither a normalised copy nor a second pass.
 PrefixRead ReadPrefix(std::string_view text) {
-  constexpr PrefixRead kNotAnAmount{0.0, false};
   // Step 1: only the first 255 bytes count.
   const char* p = text.data();
   if (text.size() - 1 < 8) return ReadShort(p, text.size());  // 1 to 8 bytes (0 wraps round)
@@ -580,12 +548,15 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   char* out = buffer;
   const auto bits = std::bit_cast<std::uint64_t>(value);
+
+  // Step 1: the sign, from the sign bit alone.
   const bool negative = (bits >> 63) != 0;
+  if (negative) *out++ = '-';
 
   // No formula hands on an infinity or a NaN; they are written plainly
   // rather than pushed through the digit algorithm.
   if (!std::isfinite(value)) {
-    const std::string_view text = std::isnan(value) ? "Nan" : negative ? "-Inf" : "Inf";
+    const std::string_view text = std::isnan(value) ? "Nan" : "Inf";
     return static_cast<std::size_t>(std::copy(text.begin(), text.end(), out) - buffer);
   }
 
@@ -596,11 +567,16 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
   if (biased == 0 && fraction_bits == 0) {
     digits.len = 0;  // Step 2a: zero
     digits.point = 1;
-  } else if (biased == 0) {
-    const int shift = std::countl_zero(fraction_bits);  // subnormal, 12 to 63
-    digits = SignificantDigits(fraction_bits << shift, -1074 - shift);
   } else {
-    digits = SignificantDigits(((std::uint64_t{1} << 52) | fraction_bits) << 11, biased - 1075 - 11);
+    // Step 2b: |value| = f x 2^e with the top bit of f set, subnormals too.
+    std::uint64_t f = ((std::uint64_t{1} << 52) | fraction_bits) << 11;
+    int e = biased - 1075 - 11;
+    if (biased == 0) {
+      const int shift = std::countl_zero(fraction_bits);  // 12 to 63
+      f = fraction_bits << shift;
+      e = -1074 - shift;
+    }
+    digits = SignificantDigits(f, e);
   }
 
   // Step 3: round to the requested number of decimals.
@@ -612,67 +588,28 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
     RoundToLength(digits, r);
   }
 
-  // Step 5: a text over 255 characters is written in exponent form instead.
+  // Step 4: the integer part, the point and the decimals, unless that text
+  // would be longer than 255 characters.
   const int integer_len = digits.point <= 0 || digits.len == 0 ? 1 : digits.point;
   const int full_len = (negative ? 1 : 0) + integer_len + (decimals > 0 ? 1 + decimals : 0);
-  if (full_len > static_cast<int>(kMaxAmountBytes)) {
-    RoundToLength(digits, 2);
-    const std::uint64_t two = digits.len == 2 ? digits.d : digits.d * 10;  // first digit, second (0 when none)
-    *out++ = negative ? '-' : ' ';
-    *out++ = static_cast<char>('0' + two / 10);
-    *out++ = '.';
-    *out++ = static_cast<char>('0' + two % 10);
-    *out++ = 'E';
-    const int exponent = digits.point - 1;
-    *out++ = exponent >= 0 ? '+' : '-';
-    const int magnitude = exponent >= 0 ? exponent : -exponent;
-    *out++ = static_cast<char>('0' + magnitude / 100);
-    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
-    *out++ = static_cast<char>('0' + magnitude % 10);
-    return static_cast<std::size_t>(out - buffer);
+  if (full_len <= static_cast<int>(kMaxAmountBytes)) {
+    return static_cast<std::size_t>(LayOut(out, digits, decimals) - buffer);
   }
 
-  // Step 4: sign, integer part, point, decimals padded with zeros. D's
-  // digits are copied 24 bytes at a time, "0"s behind them, and the
-  // decimals laid on 40 "0"s: wherever D has digits after the point the
-  // integer part is short, so these copies stay within the 256 bytes of the
-  // buffer; what they write past the text is not part of it.
-  static_assert(kFormatBufferBytes >= 1 + 17 + 1 + kMaxDecimals + 24 && kMaxDecimals <= 40);
-  if (negative) *out++ = '-';
-  if (digits.len > 0 && digits.point >= 1 && digits.point + decimals <= 8 && decimals > 0) {
-    return static_cast<std::size_t>(LayOutEight(out, digits, decimals) - buffer);
-  }
-  if (digits.len > 0 && digits.point >= 1 && digits.point + 1 + decimals <= 24 && decimals > 0) {
-    return static_cast<std::size_t>(LayOutShort(out, digits, decimals) - buffer);
-  }
-  char d[17 + 24 + 24];  // D right-aligned in the first 17, then "0"s
-  WriteDigits(d, digits);
-  std::memset(d + 17, '0', sizeof d - 17);
-  const char* const first = d + 17 - digits.len;
-  int used = 0;  // digits of D written so far
-  if (digits.point <= 0 || digits.len == 0) {
-    *out++ = '0';
-  } else if (digits.point <= 24) {
-    used = std::min(digits.point, digits.len);
-    std::memcpy(out, first, 24);  // D's first digits, then "0"s up to the point
-    out += digits.point;
-  } else {
-    used = digits.len;
-    out = std::copy(first, first + used, out);
-    out = std::fill_n(out, digits.point - used, '0');
-  }
-  if (decimals > 0) {
-    *out++ = '.';
-    if (out + 40 <= buffer + kFormatBufferBytes) {
-      static constexpr char kZeros[41] = "0000000000000000000000000000000000000000";
-      std::memcpy(out, kZeros, 40);
-      if (used < digits.len) std::memcpy(out + std::max(-digits.point, 0), first + used, 24);
-      out += decimals;
-    } else {
-      // A long integer part: D is used up, only "0"s follow.
-      out = std::fill_n(out, decimals, '0');
-    }
-  }
+  // Step 5: the exponent form, a blank in place of a missing sign.
+  if (!negative) *out++ = ' ';
+  RoundToLength(digits, 2);
+  const std::uint64_t two = digits.len == 2 ? digits.d : digits.d * 10;  // first digit, second (0 when none)
+  *out++ = static_cast<char>('0' + two / 10);
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + two % 10);
+  *out++ = 'E';
+  const int exponent = digits.point - 1;
+  *out++ = exponent >= 0 ? '+' : '-';
+  const int magnitude = exponent >= 0 ? exponent : -exponent;
+  *out++ = static_cast<char>('0' + magnitude / 100);
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
   return static_cast<std::size_t>(out - buffer);
 }
 

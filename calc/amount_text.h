@@ -59,6 +59,9 @@ double ReadFieldValue(std::string_view text) noexcept;
 // exponent of at least three digits (" 1.0E+251").
 std::string FormatAmount(double value, int decimals);
 
+// An infinity or a NaN, which no formula hands on, is written as "Inf" or
+// "Nan" after the same sign: "-Inf", "-Nan" when the sign bit is set.
+//
 // The same text written into a caller's buffer of at least
 // kFormatBufferBytes bytes; returns the number of bytes written (no NUL).
 // Both take `decimals` from 0 to kMaxDecimals.

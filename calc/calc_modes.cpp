@@ -103,9 +103,9 @@ void Recompute(CalcMode mode, FieldAccess& fields) {
     fields.SetText(row->roles.secondOutput, "");
     return;
   }
-  fields.SetText(row->roles.firstOutput, FormatAmount(*first, 3));
+  fields.SetText(row->roles.firstOutput, FormatAmount(*first, kOutputDecimals));
   const std::optional<double> second = row->second(values, *first);
-  fields.SetText(row->roles.secondOutput, second ? FormatAmount(*second, 3) : std::string());
+  fields.SetText(row->roles.secondOutput, second ? FormatAmount(*second, kOutputDecimals) : std::string());
 }
 
 }  // namespace tva

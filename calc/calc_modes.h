@@ -70,8 +70,11 @@ class FieldAccess {
   ~FieldAccess() = default;
 };
 
+// The number of decimals of every computed field.
+inline constexpr int kOutputDecimals = 3;
+
 // Reads all four fields, and when both inputs of `mode` are greater than 0
-// writes its two outputs with 3 decimals, the second computed from the
+// writes its two outputs with kOutputDecimals decimals, the second computed from the
 // unrounded first. Never writes an input. When an input is missing (empty,
 // not an amount, zero or negative) it writes nothing. When a formula has no
 // result, the outputs before it are written and that output and the ones

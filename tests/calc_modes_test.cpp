@@ -162,9 +162,11 @@ TEST(Recompute, OverflowEmptiesTheOutputsInsteadOfShowingInfinity) {
 }
 
 TEST(Formulas, FollowTheWrittenOrderOfOperations) {
-  // ((20 / 100) x 0.1) + 0.1 and 0.1 x 1.2 round differently.
-  EXPECT_EQ(*TtcFromTvaHt(20, 0.1), ((20 / 100.0) * 0.1) + 0.1);
-  EXPECT_NE(*TtcFromTvaHt(20, 0.1), 0.1 * 1.2);
+  // Worked out one rounded operation at a time: ((20 / 100) x 0.1) + 0.1,
+  // where 0.1 x 1.2 gives 0x1.eb851eb851eb8p-4; and ((69.5 / 100) x
+  // 5894.9) + 5894.9, where a fused multiply-add gives 0x1.383ed810624ddp+13.
+  EXPECT_EQ(*TtcFromTvaHt(20, 0.1), 0x1.eb851eb851eb9p-4);
+  EXPECT_EQ(*TtcFromTvaHt(69.5, 5894.9), 0x1.383ed810624dcp+13);
   EXPECT_EQ(*TvaFromTtcHt(120, 100), 20.0);
   EXPECT_EQ(*TvaFromHtPartTva(100, 20), 20.0);
   EXPECT_EQ(*HtFromTtcTva(120, 20), 100.0);

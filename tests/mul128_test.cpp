@@ -36,24 +36,39 @@ TEST(Mul128, GivesTheExactProduct) {
   }
 }
 
-// The compiler's multiply (unless the portable one is forced) and the 32-bit
-// pieces agree on random factors, biased towards all-ones and all-zeros
-// halves where the carries are.
-TEST(Mul128, PortablePathMatchesTheNativeOne) {
-  std::mt19937_64 random(128);
+// Random factors, biased towards all-ones and all-zeros halves where the
+// carries are.
+std::uint64_t RandomFactor(std::mt19937_64& random) {
   const std::uint64_t halves[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
-  const auto factor = [&] {
-    switch (random() % 3) {
-      case 0: return random();
-      case 1: return (halves[random() % 6] << 32) | halves[random() % 6];
-      default: return random() >> (random() % 64);
+  switch (random() % 3) {
+    case 0: return random();
+    case 1: return (halves[random() % 6] << 32) | halves[random() % 6];
+    default: return random() >> (random() % 64);
+  }
+}
+
+// Whether high x 2^64 + low is a x b, checked without a 128-bit product: the
+// lower half is the wrapping 64-bit product, and the whole agrees with a x b
+// modulo three primes below 2^32. Their product exceeds 2^64, so no wrong
+// upper half can agree with all three once the lower half is right.
+::testing::AssertionResult IsProduct(std::uint64_t a, std::uint64_t b, Product128 p) {
+  if (p.low != a * b) return ::testing::AssertionFailure() << a << " x " << b << ": lower half";
+  for (const std::uint64_t prime : {4294967291u, 4294967279u, 4294967231u}) {
+    const std::uint64_t two64 = (~std::uint64_t{0} % prime + 1) % prime;  // 2^64 mod prime
+    const std::uint64_t whole = (p.high % prime * two64 % prime + p.low % prime) % prime;
+    if (whole != a % prime * (b % prime) % prime) {
+      return ::testing::AssertionFailure() << a << " x " << b << ": upper half, modulo " << prime;
     }
-  };
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Mul128, RandomProductsHoldModuloPrimes) {
+  std::mt19937_64 random(128);
   for (int i = 0; i < 200000; ++i) {
-    const std::uint64_t a = factor(), b = factor();
-    const Product128 native = Mul128(a, b), portable = MulPortable(a, b);
-    ASSERT_EQ(native.high, portable.high) << std::hex << a << " x " << b;
-    ASSERT_EQ(native.low, portable.low) << std::hex << a << " x " << b;
+    const std::uint64_t a = RandomFactor(random), b = RandomFactor(random);
+    ASSERT_TRUE(IsProduct(a, b, MulPortable(a, b)));
+    ASSERT_TRUE(IsProduct(a, b, Mul128(a, b)));
   }
 }
 
