@@ -21,12 +21,8 @@ exe=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
-if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
-  echo "TVA_E2E_DISPLAY is not set: skipped"
-  exit 77
-fi
-export DISPLAY=$TVA_E2E_DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_STYLE_OVERRIDE
+use_test_display
+unset QT_STYLE_OVERRIDE
 
 work=$(mktemp -d)
 pid=""

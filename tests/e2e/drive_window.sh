@@ -2,6 +2,18 @@
 # from outside with xdotool (tests/e2e on Linux, tests/windows under Wine).
 # Sourced; the caller defines fail MESSAGE.
 
+# Points the test at the X display the end-to-end tests share
+# (TVA_E2E_DISPLAY), or skips it (exit 77) when there is none. The program
+# gets that display whatever the caller's session uses.
+use_test_display() {
+  if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
+    echo "TVA_E2E_DISPLAY is not set: skipped"
+    exit 77
+  fi
+  export DISPLAY=$TVA_E2E_DISPLAY
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
 # The window, found on a display without a window manager, is the form's
 # client area (346 x 94), centred on the screen by integer division. Leaves
 # its place in X and Y.

@@ -14,12 +14,7 @@ source_exe=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
-if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
-  echo "TVA_E2E_DISPLAY is not set: skipped"
-  exit 77
-fi
-export DISPLAY=$TVA_E2E_DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+use_test_display
 
 scratch=$(mktemp -d)
 pids=()

@@ -48,12 +48,7 @@ if [ "$how" = nodisplay ]; then
   exit 0
 fi
 
-if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
-  echo "TVA_E2E_DISPLAY is not set: skipped"
-  exit 77
-fi
-export DISPLAY=$TVA_E2E_DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+use_test_display
 
 # Qt options that would put the window elsewhere (offscreen), mirror it
 # (so that "Sortie" would not be where it is clicked) and restyle it: the
