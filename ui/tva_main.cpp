@@ -283,16 +283,15 @@ void TWdMain::ApplyMode() {
       Emptying(const Emptying&) = delete;
       Emptying& operator=(const Emptying&) = delete;
     } emptying(emptyingFields_);
+    // QLineEdit::setText rather than the field model's SetText: it also
+    // forgets the undo history of a field that is already empty (and then
+    // raises no change event), so that Ctrl+Z cannot bring back a text from
+    // an earlier mode.
     for (AmountField field : kFields) {
-      fields_.SetText(field, "");
+      fields_.Edit(field)->setText(QString());
       SetColour(fields_.Edit(field), kSilver);
     }
   }
-  // A new mode starts with no undo history: Ctrl+Z must not bring back a
-  // text from an earlier mode into a field that was already empty. Setting
-  // the text forgets the history even when the text stays the same, and
-  // then raises no change event.
-  for (AmountField field : kFields) fields_.Edit(field)->setText(QString());
 
   // Step 2: the roles. None of these raises a change event.
   for (AmountField field : kFields) {
