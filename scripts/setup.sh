@@ -120,3 +120,31 @@ tva_start_xvfb() {
 tva_stop_xvfb() {
   [ -n "${TVA_XVFB_PID:-}" ] && kill "$TVA_XVFB_PID" 2>/dev/null || true
 }
+
+# A Wine prefix of its own in the folder given, for the Windows tests and
+# benchmarks, on the X display already in DISPLAY: Wine asks nothing and
+# writes nothing outside the folder. Exports WINEPREFIX and what goes with it;
+# the caller ends the prefix's server (wineserver -k) and removes the folder.
+tva_wine_prefix() {
+  local scratch=$1
+  export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko install dialogs, and no menu entries written into the
+  # user's own desktop for what an installer adds to the Start menu.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  echo "Preparing Wine in $WINEPREFIX"
+  wineboot --init </dev/null >/dev/null 2>&1
+  wineserver -w
+  # The server and Wine's own services stay up from here on, started outside
+  # the programs run: a service started by a test would hold its output open.
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
+  # Windows has Arial, which Debian cannot ship: the prefix gets Liberation
+  # Sans, drawn to Arial's metrics, under Arial's name, as fontconfig does on
+  # Linux. Debian's Wine reads its own fonts (Tahoma, the system font;
+  # Marlett, which draws the caption buttons) only from the prefix's Fonts
+  # folder, where Windows keeps its fonts too.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
+}
