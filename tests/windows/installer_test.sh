@@ -4,18 +4,20 @@
 #   installer_test.sh SETUP.EXE BUILT_TVA.EXE VERSION MESSAGE_PROBE.EXE
 # In the order a user meets them:
 #   1. an older version, built here from packaging/windows/tva.nsi with a
-#      lower version and a tva.exe of other content, installed silently;
+#      lower version and a tva.exe of other content, installed silently in
+#      a folder of the user's choice;
 #   2. while that one runs, SETUP.EXE /S changes nothing and fails (exit
 #      code 2); SETUP.EXE on screen says in French that the calculator must
-#      be closed and offers to retry: closed, a retry installs it;
-#   3. SETUP.EXE /S again over the same version;
-#   after each install exactly one program, uninstaller, Start-menu entry
-#   and uninstall entry are there, of the version just installed;
-#   4. the installed program starts the way its shortcut starts it and
-#      closes with exit code 0;
-#   5. while it runs, the uninstaller /S removes nothing and fails; on
-#      screen it asks for the calculator to be closed, and a retry after
-#      closing it removes everything the installer added.
+#      be closed and offers to retry: closed, a retry installs over it, in
+#      its folder;
+#   3. while the calculator runs, its uninstaller /S removes nothing and
+#      fails; on screen it asks for the calculator to be closed, and a retry
+#      after closing it removes everything the installer added;
+#   4. SETUP.EXE /S in the standard folder, then again over the same
+#      version; the installed program starts the way its shortcut starts it
+#      and closes with exit code 0; the uninstaller /S removes everything.
+#   After each install exactly one program, uninstaller, Start-menu entry
+#   and uninstall entry are there, of the version just installed.
 set -euo pipefail
 setup=$1
 built_exe=$2
@@ -29,7 +31,6 @@ unix_path() { readlink -m "$(winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | 
 local_appdata=$(unix_path '%LOCALAPPDATA%')
 temp=$(unix_path '%TEMP%')
 appdata=$(unix_path '%APPDATA%')
-dir=$local_appdata/Programs/TVA
 start_menu="$appdata/Microsoft/Windows/Start Menu/Programs"
 shortcut="$start_menu/Calculatrice de TVA.lnk"
 uninstall_keys='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -62,7 +63,7 @@ expect_installed() {
   [ "$(added)" = "$(printf '%s\n' "$start_menu/Calculatrice de TVA.lnk" "$dir" "$dir/desinstaller.exe" "$dir/tva.exe" |
     sort)" ] || fail "the user's folders gained: $(added)"
   cmp -s "$dir/tva.exe" "$exe" || fail "the installed tva.exe is not the one of $version"
-  grep -aq 'Programs\\TVA\\tva.exe' "$shortcut" || fail "the Start-menu entry does not point at the program"
+  grep -aqF "$(basename "$dir")\tva.exe" "$shortcut" || fail "the Start-menu entry does not point at the program"
   entries=$(wine reg query "$uninstall_keys" /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*Calculatrice de TVA' || true)
   [ "$entries" = 1 ] || fail "$entries entries of the calculator in the installed applications"
   entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r') || fail "no uninstall entry"
@@ -73,6 +74,18 @@ expect_installed() {
   kib=$(($(stat -c %s "$dir/tva.exe") / 1024))
   [ -n "$size" ] && [ $((16#$size)) -ge "$kib" ] && [ $((16#$size)) -le $((kib * 11 / 10)) ] ||
     fail "uninstall entry gives the size ${size:-(none)}, the program has $kib KiB"
+}
+
+# Nothing is left of the copy in dir, once the uninstaller (which may run
+# on after its first process) is done.
+expect_uninstalled() {
+  local left
+  for _ in $(seq 100); do [ -e "$dir" ] || break; sleep 0.2; done
+  [ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
+  [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+  left=$(added)
+  [ -z "$left" ] || fail "left behind: $left"
 }
 
 # The installed program, started the way its shortcut starts it; leaves its
@@ -165,18 +178,22 @@ wait_tva_ended() {
   fail "the program (process $busy) is still running"
 }
 
-# 1. An older version.
+# 1. An older version, in a folder the user chose.
 old_version=0.9
 cp "$built_exe" "$work/tva.exe"
 echo "an older tva" >>"$work/tva.exe"
 makensis -V1 -INPUTCHARSET UTF8 -DVERSION=$old_version -DVERSION_QUAD=$old_version.0.0 \
   -DEXE="$work/tva.exe" -DICON="$root/packaging/icons/tva.ico" -DOUTFILE="$work/old-setup.exe" \
   "$root/packaging/windows/tva.nsi" >/dev/null
-wine "$work/old-setup.exe" /S </dev/null >/dev/null 2>&1 || fail "silent install of $old_version failed with code $?"
+dir=$local_appdata/Calculatrice
+# /D= comes last, unquoted.
+wine "$work/old-setup.exe" /S "/D=$(winepath -w "$dir")" </dev/null >/dev/null 2>&1 ||
+  fail "silent install of $old_version failed with code $?"
 expect_installed $old_version "$work/tva.exe"
 echo "$old_version installed in $dir, with its Start-menu entry"
 
-# 2. Over it while it runs: silently, nothing happens; on screen, a retry.
+# 2. Over it while it runs: silently, nothing happens; on screen, a retry
+# once it is closed replaces it where it is.
 start_tva
 rc=0
 wine "$setup" /S </dev/null >/dev/null 2>&1 || rc=$?
@@ -193,19 +210,9 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n1)
 close_window "$wid"
 wait_tva_ended
 expect_installed "$version" "$built_exe"
-echo "retried after closing the calculator: $version replaced $old_version"
+echo "retried after closing the calculator: $version replaced $old_version in $dir"
 
-# 3. The same version again.
-wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install over $version failed with code $?"
-expect_installed "$version" "$built_exe"
-echo "$version installed over itself"
-
-# 4. The installed program.
-start_tva
-close_tva
-echo "the installed program started and closed with code 0"
-
-# 5. Uninstalling while it runs. _?= runs the uninstaller where it is
+# 3. Uninstalling while it runs. _?= runs the uninstaller where it is
 # rather than from a copy: its exit code is the uninstall's.
 start_tva
 rc=0
@@ -216,10 +223,23 @@ echo "silent uninstall with the calculator running: exit code $rc, nothing remov
 # On screen, the uninstaller hands over to its copy and returns at once.
 retry_after_closing "Désinstallation de Calculatrice de TVA $version" "la désinstallation" \
   "$(winepath -w "$dir/desinstaller.exe")"
-for _ in $(seq 100); do [ -e "$dir" ] || break; sleep 0.2; done
-[ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
-[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
-! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
-left=$(added)
-[ -z "$left" ] || fail "left behind: $left"
+expect_uninstalled
 echo "uninstalled after closing the calculator: nothing left"
+
+# 4. A first install, in the standard folder, then the same version again.
+dir=$local_appdata/Programs/TVA
+wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install failed with code $?"
+expect_installed "$version" "$built_exe"
+wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "silent install over $version failed with code $?"
+expect_installed "$version" "$built_exe"
+echo "$version installed in $dir, then over itself"
+
+# The installed program.
+start_tva
+close_tva
+echo "the installed program started and closed with code 0"
+
+# The uninstaller copies itself away and returns at once.
+wine "$(winepath -w "$dir/desinstaller.exe")" /S </dev/null >/dev/null 2>&1 || fail "silent uninstall failed"
+expect_uninstalled
+echo "uninstalled: nothing left"
