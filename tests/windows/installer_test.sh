@@ -60,7 +60,7 @@ added() { comm -13 <(echo "$before") <(listing) | grep -vxF "$local_appdata/Prog
 # user's folders; one entry in the installed applications.
 expect_installed() {
   local version=$1 exe=$2 entry entries size kib
-  [ "$(added)" = "$(printf '%s\n' "$start_menu/Calculatrice de TVA.lnk" "$dir" "$dir/desinstaller.exe" "$dir/tva.exe" |
+  [ "$(added)" = "$(printf '%s\n' "$shortcut" "$dir" "$dir/desinstaller.exe" "$dir/tva.exe" |
     sort)" ] || fail "the user's folders gained: $(added)"
   cmp -s "$dir/tva.exe" "$exe" || fail "the installed tva.exe is not the one of $version"
   grep -aqF "$(basename "$dir")\tva.exe" "$shortcut" || fail "the Start-menu entry does not point at the program"
