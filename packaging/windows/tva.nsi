@@ -6,6 +6,10 @@
 ; the program goes to %LOCALAPPDATA%\Programs\TVA, with an entry in the
 ; user's Start menu and in "Applications et fonctionnalités". /S installs
 ; and uninstalls silently. The uninstaller removes all it installed.
+; Installing over an installed copy, of any version, replaces it where it
+; is. Neither the installer nor the uninstaller touches anything while the
+; calculator runs: they ask for it to be closed (with /S they give up at
+; once, with exit code 2).
 
 ; A 64-bit installer for a 64-bit program (and Wine without its 32-bit half
 ; runs it).
@@ -27,6 +31,9 @@ Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\TVA"
+; Over an installed copy, its folder: a second copy elsewhere would leave
+; the first one behind, with no entry left to uninstall it.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
@@ -50,8 +57,31 @@ VIAddVersionKey /LANG=1036 "ProductVersion" "${VERSION}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "French"
 
+; Windows lets no one open a running program's file for writing: while the
+; calculator runs, its tva.exe can be neither replaced nor deleted, and
+; going on would leave half of one version with half of another (or an
+; uninstall entry with no program). Nothing is touched until it is closed.
+; In silent mode the answer is Annuler: the install or uninstall stops,
+; with exit code 2. (Once in a section: its labels are the section's.)
+!macro WAIT_UNTIL_CLOSED WHAT
+  retry:
+  ClearErrors
+  IfFileExists "$INSTDIR\tva.exe" 0 closed
+  FileOpen $0 "$INSTDIR\tva.exe" a
+  IfErrors running
+  FileClose $0
+  Goto closed
+  running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "La ${PRODUCT} est ouverte. Fermez-la, puis réessayez pour continuer ${WHAT}." \
+    /SD IDCANCEL IDRETRY retry
+  Abort
+  closed:
+!macroend
+
 Section "TVA"
   SetShellVarContext current
+  !insertmacro WAIT_UNTIL_CLOSED "l'installation"
   SetOutPath "$INSTDIR"
   File "/oname=tva.exe" "${EXE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -74,6 +104,7 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  !insertmacro WAIT_UNTIL_CLOSED "la désinstallation"
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\tva.exe"
   Delete "$INSTDIR\${UNINSTALLER}"
