@@ -26,6 +26,7 @@ message_probe=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 fail() { echo "FAIL (installer): $*" >&2; exit 1; }
+source "$root/tests/e2e/drive_window.sh"
 unix_path() { readlink -m "$(winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null)"; }
 
 local_appdata=$(unix_path '%LOCALAPPDATA%')
@@ -111,13 +112,9 @@ close_window() {
 
 # Closes the program start_tva started; it must end with exit code 0.
 close_tva() {
-  local rc=0
   close_window "$wid"
-  for _ in $(seq 150); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$running" 2>/dev/null && fail "the installed program is still running after Alt+F4"
-  wait "$running" || rc=$?
+  wait_exit "$running" "Alt+F4 on the installed program"
   running=
-  [ "$rc" -eq 0 ] || fail "the installed program ended with code $rc"
 }
 
 # Runs a NSIS program on screen (PROGRAM [ARGUMENTS]) whose windows are
