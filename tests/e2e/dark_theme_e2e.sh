@@ -38,7 +38,7 @@ INI
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORMTHEME=gtk3 "$exe" &
 pid=$!
 
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+wid=$(find_window 10 --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
   fail "no window titled \" TVA - v.1.7 by Marelune\""
 expect_centred "$wid"
 for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done

@@ -14,6 +14,45 @@ use_test_display() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
+# The visible windows that xdotool search ARGS finds, one id a line, none
+# at all included. xdotool gives up on a whole search with an X error
+# (BadWindow) when a window goes while it walks the window tree, as it does
+# whenever some program on the display closes a window meanwhile: such a
+# search is made again.
+visible_windows() {
+  local found
+  for _ in $(seq 50); do
+    found=$(xdotool search --onlyvisible "$@" 2>&1) || true
+    if ! grep -q '^X Error' <<<"$found"; then
+      grep -E '^[0-9]+$' <<<"$found" || true
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "xdotool search $*: an X error at every try"
+}
+
+# Waits up to SECONDS for a visible window that xdotool search ARGS finds,
+# and prints the ids of all it finds then; fails (status 1) when none came.
+find_windows() {
+  local seconds=$1 found
+  shift
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    found=$(visible_windows "$@") || return 1
+    [ -z "$found" ] || { echo "$found"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The first of find_windows' windows.
+find_window() {
+  local found
+  found=$(find_windows "$@") || return 1
+  echo "${found%%$'\n'*}"
+}
+
 # The window, found on a display without a window manager, is the form's
 # client area (346 x 94), centred on the screen by integer division. Leaves
 # its place in X and Y.

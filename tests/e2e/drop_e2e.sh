@@ -31,12 +31,11 @@ drag_case() {
   local text=$1 action=$2 ttc=$3 wid sid tva_pid source_pid heard
   "$exe" & tva_pid=$!
   pids+=("$tva_pid")
-  wid=$(xdotool search --sync --onlyvisible --name '^ TVA - v\.1\.7 by Marelune$' | head -n1)
+  wid=$(find_window 10 --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$') || fail "no window"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   "$source_exe" "$text" >"$scratch/heard" & source_pid=$!
   pids+=("$source_pid")
-  sid=$(xdotool search --sync --onlyvisible --name '^tva drag source$' | head -n1)
-  [ -n "$sid" ] || fail "no drag source window"
+  sid=$(find_window 10 --pid "$source_pid" --name '^tva drag source$') || fail "no drag source window"
   # TTC's middle, in the form's place: 6, 26, 80 x 23.
   local tx=$((X + 46)) ty=$((Y + 37))
   xdotool mousemove --sync 60 20 mousedown 1

@@ -25,6 +25,7 @@ set -euo pipefail
 exe=$1
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/drive_window.sh"
 
 if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
   echo "TVA_E2E_DISPLAY is not set: skipped"
@@ -191,7 +192,7 @@ from=$(spoken_count)
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$exe" >"$scratch/tva.out" 2>&1 &
 pids+=($!)
 tva_pid=$!
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+wid=$(find_window 10 --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
   fail "no window titled \" TVA - v.1.7 by Marelune\""
 window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 wait_for 50 window_focused || fail "the window did not take the keyboard focus"

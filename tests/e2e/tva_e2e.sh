@@ -59,7 +59,7 @@ args=()
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$' | head -n1) ||
+wid=$(find_window 10 --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
   fail "no window titled \" TVA - v.1.7 by Marelune\""
 echo "window $wid"
 

@@ -94,8 +94,7 @@ expect_uninstalled() {
 start_tva() {
   wine "$(winepath -w "$dir/tva.exe")" </dev/null >/dev/null 2>&1 &
   running=$!
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n1) ||
-    fail "the installed program shows no window"
+  wid=$(find_window 30 --name "$title") || fail "the installed program shows no window"
 }
 
 # Closes the window WID with Alt+F4 and waits for it to go. A click on its
@@ -126,12 +125,12 @@ close_tva() {
 retry_after_closing() {
   local caption=$1 what=$2 said windows box
   shift 2
-  windows=$(xdotool search --onlyvisible --name "^$caption" || true)
+  windows=$(visible_windows --name "^$caption")
   wine "$@" </dev/null >/dev/null 2>&1 &
   pid=$!
   local page
-  page=$(timeout 60 xdotool search --sync --onlyvisible --name "^$caption" | tail -n1) ||
-    fail "$caption: no window"
+  page=$(find_windows 60 --name "^$caption") || fail "$caption: no window"
+  page=${page##*$'\n'}
   xdotool windowfocus --sync "$page"
   xdotool key Return
   for _ in $(seq 100); do
@@ -144,7 +143,7 @@ retry_after_closing() {
   [ -e "$dir/tva.exe" ] && [ -e "$dir/desinstaller.exe" ] && [ -e "$shortcut" ] ||
     fail "$caption: files went before the calculator was closed"
   # The message box: the window of that caption that was not there before.
-  box=$(comm -13 <(sort <<<"$windows"$'\n'"$page") <(xdotool search --onlyvisible --name "^$caption" | sort) |
+  box=$(comm -13 <(sort <<<"$windows"$'\n'"$page") <(visible_windows --name "^$caption" | sort) |
     head -n1)
   [ -n "$box" ] || fail "$caption: the message box is no X window"
   close_tva
@@ -153,7 +152,7 @@ retry_after_closing() {
   xdotool windowfocus --sync "$box"
   xdotool key Return
   for _ in $(seq 120); do
-    xdotool search --onlyvisible --name "^$caption" >/dev/null || return 0
+    [ -n "$(visible_windows --name "^$caption")" ] || return 0
     xdotool windowfocus --sync "$page" 2>/dev/null && xdotool key Return
     sleep 0.5
   done
@@ -202,8 +201,7 @@ rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the install retried after closing ended with code $rc"
 # The last page started the program it installed.
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n1) ||
-  fail "the last page did not start the program"
+wid=$(find_window 30 --name "$title") || fail "the last page did not start the program"
 close_window "$wid"
 wait_tva_ended
 expect_installed "$version" "$built_exe"

@@ -82,7 +82,7 @@ case $how in
     wine "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true' EXIT
-    wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1) ||
+    wid=$(find_window 30 --name "^$title\$") ||
       fail "no window titled \"$title\""
     echo "window $wid"
 
@@ -150,7 +150,7 @@ case $how in
     wine "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; settings 96 off' EXIT
-    desk=$(timeout 30 xdotool search --sync --onlyvisible --name "^$desktop_name - Wine desktop\$" | head -n1) || fail "no virtual desktop"
+    desk=$(find_window 30 --name "^$desktop_name - Wine desktop\$") || fail "no virtual desktop"
     eval "$(xdotool getwindowgeometry --shell "$desk")"
     dx=$X dy=$Y
     for _ in $(seq 100); do probe_frame 2>/dev/null && break; sleep 0.3; done
