@@ -10,6 +10,7 @@ trap 'rm -rf "$scratch"' EXIT
 id=fr.marelune.tva
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../e2e/drive_window.sh"
 
 expected=(
   bin/tva
@@ -39,7 +40,7 @@ exe=$scratch/usr/bin/tva
 if [ -n "${TVA_E2E_DISPLAY:-}" ]; then
   DISPLAY=$TVA_E2E_DISPLAY QT_QPA_PLATFORM=xcb "$exe" &
   pid=$!
-  wid=$(DISPLAY=$TVA_E2E_DISPLAY timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^ TVA' | head -n1) ||
+  wid=$(DISPLAY=$TVA_E2E_DISPLAY find_window 30 --pid "$pid" --name '^ TVA') ||
     { kill "$pid" 2>/dev/null || true; rc=0; wait "$pid" || rc=$?; fail "the installed tva shows no window (exit code $rc)"; }
   DISPLAY=$TVA_E2E_DISPLAY xdotool windowfocus --sync "$wid" key alt+F4
   for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
