@@ -1,5 +1,6 @@
 # Checks shared by the end-to-end tests that drive the program's window
-# from outside with xdotool (tests/e2e on Linux, tests/windows under Wine).
+# from outside with xdotool (tests/e2e on Linux, tests/windows under Wine,
+# the package test's start of the installed program).
 # Sourced; the caller defines fail MESSAGE.
 
 # Points the test at the X display the end-to-end tests share
