@@ -27,10 +27,7 @@ exe=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
-if [ -z "${TVA_E2E_DISPLAY:-}" ]; then
-  echo "TVA_E2E_DISPLAY is not set: skipped"
-  exit 77
-fi
+use_test_display
 command -v orca >/dev/null || fail "orca is not installed (scripts/setup.sh installs it)"
 
 if [ -z "${TVA_ORCA_ISOLATED:-}" ]; then
@@ -58,8 +55,7 @@ trap cleanup EXIT
 
 # Everything the session writes stays in the scratch folder; Orca speaks
 # English whatever the machine's language, and GSettings reads no dconf.
-export DISPLAY=$TVA_E2E_DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LANG
+unset LANGUAGE LANG
 export LC_ALL=C.UTF-8
 export HOME=$scratch/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
