@@ -122,6 +122,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: frame_probe TITLE [DESKTOP]\n");
     return 2;
   }
+  // In screen pixels, as tva (DPI aware by its manifest) lays itself out:
+  // a program that declares nothing is given every position and size
+  // scaled back to 96 dpi, and its hit tests land where Windows scaled
+  // them (Wine 10 does as Windows; Wine 8 did not).
+  SetProcessDPIAware();
   if (argc == 3) {
     HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE | DESKTOP_CREATEWINDOW);
     if (desktop == nullptr || !SetThreadDesktop(desktop)) {
