@@ -70,7 +70,7 @@ class PasteTest : public tva_test::WindowTest {
       }
       menu->close();
       // The field gets the focus back once the window is active again.
-      QTRY_COMPARE(Focused(), edit);
+      TVA_QTRY(QTRY_COMPARE(Focused(), edit));
     } else {
       QFAIL("unknown way of pasting");
     }
