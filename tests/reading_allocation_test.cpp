@@ -12,13 +12,22 @@ namespace {
 int allocations = 0;
 }
 
+// Both forms a reading could call are counted. GoogleTest 1.16 allocates
+// with the nothrow form and frees with the plain delete: left to the
+// sanitizer's own allocator, that memory would reach this file's delete
+// (AddressSanitizer reports alloc-dealloc-mismatch).
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tva {
 namespace {
