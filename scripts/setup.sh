@@ -40,9 +40,12 @@ tva_install_deps() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   # sudo starts apt-get with a clean environment: env carries the setting
-  # through it.
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # through it. Two scripts installing at once (two clones on one machine,
+  # or on one Debian 13 of scripts/debian13) take turns: apt-get would
+  # otherwise fail at once on the other's lock.
+  local lock=(flock /var/cache/apt/tva-install.lock)
+  "${sudo[@]}" "${lock[@]}" apt-get update -qq
+  "${sudo[@]}" "${lock[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Configures the preset (with the extra cmake arguments given) and builds it.

@@ -40,7 +40,9 @@ QAccessible::UpdateHandler g_previousHandler = nullptr;
 void OnlyFocusedCarets(QAccessibleEvent* event);
 
 // Qt hands an event to the platform's bridge only while no handler is
-// installed.
+// installed: QAccessible::updateAccessibility gives it to the handler
+// instead. That order inside Qt was checked on Qt 6.4.2 and 6.8.2;
+// focus_events_test (its recorder is such a bridge) fails if Qt changes it.
 void Forward(QAccessibleEvent* event) {
   if (g_previousHandler != nullptr) return g_previousHandler(event);
   QAccessible::installUpdateHandler(nullptr);

@@ -72,6 +72,9 @@ void TEdit::EndUndoStep() {
   // paste would also take back what was typed before. QLineEdit ends a step
   // whenever the caret moves: the caret steps aside and comes back, with the
   // selection as it was. An empty field has no typing left to join.
+  // That a caret move ends the step is QLineEdit's inner working, not its
+  // documented contract: checked on Qt 6.4.2 and 6.8.2; paste_test's
+  // paste_is_one_undo_step fails if Qt changes it.
   if (text().isEmpty()) return;
   const int caret = cursorPosition();
   const int length = selectionLength();
@@ -126,8 +129,9 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
   // QLineEdit's menu, with its Paste item rewired to paste the first line.
-  // The item is known by its text (Qt 6.4 names none of them), or by the
-  // name later versions give it.
+  // The item is known by its text (Qt 6.4.2 names none of them), or by the
+  // name later versions give it ("edit-paste", checked on Qt 6.8.2).
+  // paste_test's "menu" rows fail if Qt changes both.
   QMenu* menu = createStandardContextMenu();
   if (menu == nullptr) return;
   const QString pasteText = QLineEdit::tr("&Paste");
@@ -339,6 +343,11 @@ void TRadioButton::focusInEvent(QFocusEvent* event) {
   // than to the selected one. The tab stop goes back to the selected button
   // at once: Tab never lands on another one, not even for a moment, so a
   // screen reader is never told that an unselected button has the focus.
+  // That Qt moves the tab stop inside QAbstractButton::focusInEvent, so that
+  // it can be put back right after, is its inner working: checked on Qt
+  // 6.4.2 and 6.8.2; keyboard_test's tab_walks_edits_then_selected_button
+  // and focus_events_test's only_the_focused_button_is_named fail if Qt
+  // changes it.
   QRadioButton::focusInEvent(event);
   for (TRadioButton* button : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly))
     button->UpdateTabStop(button->isChecked());

@@ -39,6 +39,11 @@ constexpr std::uint32_t kDecorMaximize = 1u << 6;
 
 void RequestFixedFrame(QWidget* window) {
 #if TVA_HAVE_XCB
+  // Qt's xcb platform writes its own Motif hints when it makes the native
+  // window and when the window flags change, never at mapping: written
+  // between the two, ours are the ones the window manager reads. That order
+  // inside Qt was checked on Qt 6.4.2 and 6.8.2; the Motif check of the
+  // end-to-end tests (e2e_close_by_*) fails if Qt changes it.
   // The offscreen platform offers the X11 interface too, without an X
   // server behind it: only the xcb platform has a real connection.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
