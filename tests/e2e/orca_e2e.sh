@@ -9,12 +9,12 @@
 # sound device and what Orca says goes to its debug log as "SPEECH OUTPUT"
 # lines. Then starts the program with accessibility on, drives it with
 # xdotool (Orca's speak-title command, an amount, Tab through the four
-# fields into the mode buttons, an arrow, Tab out and Shift+Tab back, Space
-# to switch the mode, Shift+Tab back) and waits, a bounded time per key, for
-# what Orca must say: the window's title, each field's label and role, "read
-# only" on outputs, the computed values, each mode button's name and whether
-# it is selected; and, where the focus comes back to the selected button,
-# that Orca names no other one.
+# fields into the mode buttons, an arrow, Tab out and Shift+Tab back, twice,
+# Space to switch the mode, Shift+Tab back) and waits, a bounded time per
+# key, for what Orca must say: the window's title, each field's label and
+# role, "read only" on outputs, the computed values, each mode button's name
+# and whether it is selected; and, where the focus comes back to the
+# selected button, that Orca names no other one before the next Tab.
 #
 # Orca refuses to start while another Orca of the same user runs, and the
 # services it needs outlive a killed test unless something ends them. So the
@@ -168,11 +168,11 @@ says() {
 # that the step's keys made it say once it speaks on what comes after them:
 # such a step ends with keys that move the focus again ("then:KEYS") and
 # waits for what Orca says on that move ("marker:PHRASE"); the phrase must
-# not come before. Orca queues focus events first in, first out, so the
-# marker comes after whatever the step's keys made it say, however slow
-# Orca is; a fixed wait would let a slow Orca pass. A command of Orca's own,
-# such as speak title, would not do: Orca 48 runs its commands at once,
-# ahead of the events it has queued.
+# not come before. Orca handles focus events in the order they came, so
+# what it says on the marker comes after whatever it says on the step's
+# keys, however slow it is; a fixed wait would let a slow Orca pass. A
+# command of Orca's own, such as speak title, would not do: Orca 48 runs its
+# commands at once, ahead of the events it has queued.
 step() {
   local name=$1 keys=$2 want then="" marker="" mark marker_line=0
   local wanted=() nevers=()
