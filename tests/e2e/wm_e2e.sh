@@ -39,11 +39,24 @@ done
 # own; KWin without compositing, which Xvfb cannot do.
 scratch=$(mktemp -d)
 wm_pid="" tva_pid=""
+# What the window manager's session bus started on demand (KWin's
+# kglobalaccel5, which holds the display's global key grabs, Alt+F4 among
+# them) outlives the bus: those processes are known by the private runtime
+# folder in their environment, and ended by their ids.
+started_here() {
+  local environ
+  for environ in /proc/[0-9]*/environ; do
+    grep -qzx "XDG_RUNTIME_DIR=$scratch/run" "$environ" 2>/dev/null || continue
+    environ=${environ#/proc/}
+    echo "${environ%/environ}"
+  done
+}
 cleanup() {
   [ -z "$tva_pid" ] || kill "$tva_pid" 2>/dev/null || true
   [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-  # The window manager's own session bus ends with it.
   wait 2>/dev/null || true
+  local pid
+  for pid in $(started_here); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -153,6 +166,17 @@ title_point() {
 start_tva
 echo "window $wid, frame $frame, extents $left $right $top $bottom"
 
+# Waits until the window manager has handled everything sent before: it
+# handles events and requests in order, so once a state asked for now
+# shows, so has all that came before it.
+wm_sync() {
+  wmctrl -i -r "$wid" -b add,above
+  wait_for "the window manager did not answer" state_has _NET_WM_STATE_ABOVE || return 1
+  wmctrl -i -r "$wid" -b remove,above
+  wait_for "the window manager did not answer" not state_has _NET_WM_STATE_ABOVE
+}
+not() { ! "$@"; }
+
 # Edge and corner drags by the mouse on the frame's outer window, from its
 # last pixel: while the button is down and after, the window keeps its
 # size (one pixel of height for a moment, the size hints' allowance).
@@ -162,8 +186,10 @@ drag_frame() {
   xdotool mousedown 1
   xdotool mousemove "$((px + dx / 2))" "$((py + dy / 2))"
   xdotool mousemove --sync "$((px + dx))" "$((py + dy))"
+  wm_sync || { xdotool mouseup 1; return 1; }
   during=$(client_geometry | cut -d' ' -f3-)
   xdotool mouseup 1
+  wm_sync || return 1
   case $during in
     "346 94" | "346 95") ;;
     *)
@@ -175,16 +201,40 @@ drag_frame() {
   wait_for "$what: the window kept $(client_geometry | cut -d' ' -f3-) after the drag" design || return 1
   echo "ok, $what: the size stays 346x94 (${during/ /x} while dragged)"
 }
-drags() {
-  local fx fy fw fh status=0
+# Drags from two sets of points: the frame's outer window's last pixels
+# on the right and at the bottom, and where that window reaches beyond
+# the drawn frame (mutter's and metacity's input-only resize borders), two
+# pixels out from the drawn frame. Prints "EDGE_X EDGE_Y MID_X MID_Y" for
+# each set.
+edge_points() {
+  local x y w h fx fy fw fh mid_x mid_y
+  read -r x y w h < <(client_geometry)
   read -r fx fy fw fh < <(xwininfo -id "$frame" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
     /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print x, y, w, h}')
-  drag_frame "corner drag" $((fx + fw - 1)) $((fy + fh - 1)) 100 60 || status=1
-  drag_frame "bottom edge drag" $((fx + fw / 2)) $((fy + fh - 1)) 0 60 || status=1
-  drag_frame "right edge drag" $((fx + fw - 1)) $((fy + fh / 2)) 100 0 || status=1
+  mid_x=$((x - left + (w + left + right) / 2)) mid_y=$((y - top + (h + top + bottom) / 2))
+  echo "$((fx + fw - 1)) $((fy + fh - 1)) $mid_x $mid_y outer"
+  if [ $((fx + fw - 1)) -gt $((x + w + right + 1)) ] || [ $((fy + fh - 1)) -gt $((y + h + bottom + 1)) ]; then
+    echo "$((x + w + right + 1)) $((y + h + bottom + 1)) $mid_x $mid_y drawn"
+  fi
+}
+drags() {
+  local edge_x edge_y mid_x mid_y which status=0
+  while read -r edge_x edge_y mid_x mid_y which; do
+    drag_frame "corner drag ($which)" "$edge_x" "$edge_y" 100 60 || status=1
+    drag_frame "bottom edge drag ($which)" "$mid_x" "$edge_y" 0 60 || status=1
+    drag_frame "right edge drag ($which)" "$edge_x" "$mid_y" 100 0 || status=1
+  done < <(edge_points)
   return $status
 }
-if drags; then result "edge drag" ok; else result "edge drag" FAIL; fi
+if drags; then
+  result "edge drag" ok
+else
+  result "edge drag" FAIL
+  # The design size asked for again, so that maximize and restore are
+  # judged on their own.
+  wmctrl -i -r "$wid" -e 0,-1,-1,346,94
+  wait_for "the design size could not be set again" design || exit 1
+fi
 
 # Maximize and restore as pagers and taskbars ask (_NET_WM_STATE), then
 # through the title bar's maximize button, whose place moves with the
@@ -236,7 +286,8 @@ if wait_for "the window manager did not act on the request after the minimize" s
   result minimize ok
 else
   result minimize FAIL
-  xdotool windowmap "$wid"
+  wmctrl -i -a "$wid"
+  wait_for "the window stayed minimized" shown || true
 fi
 wmctrl -i -r "$wid" -b remove,above
 
