@@ -64,11 +64,11 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char (&name)[N]) {
 // The window managers that take WM_NORMAL_HINTS alone as the authority on
 // resizing (mutter, as itself or as GNOME Shell, and metacity: they warn
 // that the Motif hints "don't make much sense" and ignore them), or that
-// refuse to maximize a window whose Motif hints deny resizing (openbox,
-// KWin). Others, xfwm4 among them, read the Motif hints in full, and so
+// refuse to maximize a window whose Motif hints deny resizing (openbox).
+// Others, xfwm4 and KWin among them, read the Motif hints in full, and so
 // does the program where it finds no window manager's name.
-// Checked with mutter 43, metacity 3.46, openbox 3.6, KWin 5.27 (Debian 12);
-// e2e_window_manager_* fail for each if it changes.
+// Checked with mutter 43, metacity 3.46, xfwm4 4.18, openbox 3.6 and KWin
+// 5.27 (Debian 12); e2e_window_manager_* fail for each if it changes.
 bool TakesSizeHints(const QByteArray& name) {
   static const char* const kNames[] = {"Mutter", "GNOME Shell", "Metacity", "Openbox"};
   for (const char* known : kNames) {
@@ -105,11 +105,15 @@ QByteArray WindowManagerName(xcb_connection_t* connection, xcb_window_t root) {
 // every window manager. Where the window manager goes by the size hints
 // (TakesSizeHints), the Motif hints allow resizing and the size hints allow
 // it by one pixel in height only (maximum = design + 0 x 1) while the window
-// is not maximized: every one of them then offers maximize, and an edge drag
+// is not maximized: each of them then offers maximize, and an edge drag
 // moves the frame by one pixel at most, which this keeper takes back as soon
-// as the window manager lets it. openbox and KWin keep a maximized window
-// within the maximum size: once the window is maximized the maximum is
-// lifted, and they grow it to the whole screen.
+// as the window manager lets it. openbox keeps a maximized window within the
+// maximum size: once the window is maximized the maximum is lifted, and
+// openbox grows it to the whole work area.
+// Qt leaves alone a size that the window manager gives beyond the widget's
+// maximum (mutter and metacity maximize before the maximum is lifted) and
+// maps a minimized window again when its state is set back: checked on Qt
+// 6.4.2; e2e_window_manager_mutter and _openbox fail if Qt changes either.
 class FrameKeeper final : public QObject {
  public:
   FrameKeeper(QWidget* window, xcb_connection_t* connection, xcb_window_t xid, bool sizeHints)
