@@ -55,10 +55,20 @@ cleanup() {
   [ -z "$tva_pid" ] || kill "$tva_pid" 2>/dev/null || true
   [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  local pid
+  local pid name
   for pid in $(started_here); do kill "$pid" 2>/dev/null || true; done
+  # A window manager that is made to end leaves its properties on the root
+  # window (_NET_SUPPORTED among them): the programs of the next tests
+  # would take the display for one with a window manager, and ask a window
+  # manager that is gone for the focus. The display is left as it was.
+  if [ -f "$scratch/root.before" ]; then
+    root_properties | while read -r name; do
+      grep -qx "$name" "$scratch/root.before" || xprop -root -remove "$name"
+    done
+  fi
   rm -rf "$scratch"
 }
+root_properties() { xprop -root | sed -n 's/^\([A-Za-z_0-9]*\)(.*/\1/p' | sort -u; }
 trap cleanup EXIT
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
   XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/run GSETTINGS_BACKEND=keyfile KWIN_COMPOSE=N
@@ -72,6 +82,7 @@ cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF'
 button-layout=':minimize,maximize,close'
 EOF
 
+root_properties >"$scratch/root.before"
 log=$scratch/wm.log
 dbus-run-session -- sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$scratch/wm.pid" "${cmd[@]}" >"$log" 2>&1 &
 for _ in $(seq 50); do [ -s "$scratch/wm.pid" ] && break; sleep 0.1; done
