@@ -45,7 +45,11 @@ constexpr std::uint32_t kDecorMaximize = 1u << 6;
 // last before it is asked back again: a window manager in the middle of an
 // edge drag (mutter, metacity) answers a size request with the size it is
 // dragging to, so the request is repeated until the drag is over.
+// A window manager that never gives the size back (a tiling one sizes every
+// window itself) is asked again for 10 s, then left alone until the window
+// changes size again.
 constexpr int kRetryMs = 100;
+constexpr int kRetries = 100;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name, std::uint16_t length) {
   xcb_intern_atom_reply_t* reply =
@@ -139,7 +143,10 @@ class FrameKeeper final : public QObject {
     if (watched == window_ && event->type() == QEvent::Resize) {
       // Looked at once the window system's events queued with this one
       // are handled: a maximize comes as a new size and a new state.
-      if (window_->size() != design_ || Maximized() != limitLifted_) retry_.start(0);
+      if (window_->size() != design_ || Maximized() != limitLifted_) {
+        retriesLeft_ = kRetries;
+        retry_.start(0);
+      }
     }
     return false;
   }
@@ -185,7 +192,7 @@ class FrameKeeper final : public QObject {
                                   static_cast<std::uint32_t>(design.height())};
     xcb_configure_window(connection_, xid_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     xcb_flush(connection_);
-    retry_.start(kRetryMs);
+    if (retriesLeft_-- > 0) retry_.start(kRetryMs);
   }
 
   // The maximum size while the window is not maximized, none while it is.
@@ -197,6 +204,7 @@ class FrameKeeper final : public QObject {
   }
 
   void StateChange(Qt::WindowState state) {
+    retriesLeft_ = kRetries;
     retry_.start(0);
     if (state != Qt::WindowMinimized) {
       shown_ = state;
@@ -220,6 +228,7 @@ class FrameKeeper final : public QObject {
   xcb_atom_t fullScreen_ = XCB_ATOM_NONE;
   bool sizeHints_;
   bool limitLifted_ = true;
+  int retriesLeft_ = kRetries;
   Qt::WindowState shown_ = Qt::WindowNoState;
   QTimer retry_;
 };
