@@ -66,19 +66,38 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char (&name)[N]) {
 }
 
 // The window managers that take WM_NORMAL_HINTS alone as the authority on
-// resizing (mutter, as itself or as GNOME Shell, and metacity: they warn
-// that the Motif hints "don't make much sense" and ignore them), or that
-// refuse to maximize a window whose Motif hints deny resizing (openbox).
-// Others, xfwm4 and KWin among them, read the Motif hints in full, and so
-// does the program where it finds no window manager's name.
-// Checked with mutter 43, metacity 3.46, xfwm4 4.18, openbox 3.6 and KWin
-// 5.27 (Debian 12); e2e_window_manager_* fail for each if it changes.
-bool TakesSizeHints(const QByteArray& name) {
+// resizing (mutter, as itself or as GNOME Shell, metacity and KWin 6: mutter
+// and metacity warn that the Motif hints "don't make much sense" and ignore
+// them), or that refuse to maximize a window whose Motif hints deny resizing
+// (openbox). Others, xfwm4 and KWin 5 among them, read the Motif hints in
+// full, and so does the program where it finds no window manager's name.
+// KWin 5 keeps a maximized window within the maximum size even once it is
+// lifted, so KWin 5 must not be given one; it is told from KWin 6 by the
+// _KDE_NET_WM_TEMPORARY_RULES that only KWin 5 lists in _NET_SUPPORTED.
+// Checked with mutter 43 and 48, metacity 3.46 and 3.56, xfwm4 4.18 and
+// 4.20, openbox 3.6, KWin 5.27 and 6.3 (Debian 12 and 13);
+// e2e_window_manager_* fail for each if it changes.
+bool TakesSizeHints(const QByteArray& name, bool kdeTemporaryRules) {
+  if (name == "KWin") return !kdeTemporaryRules;
   static const char* const kNames[] = {"Mutter", "GNOME Shell", "Metacity", "Openbox"};
   for (const char* known : kNames) {
     if (name == known) return true;
   }
   return false;
+}
+
+// Whether the root window's _NET_SUPPORTED lists the atom NAME.
+bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name) {
+  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  if (reply == nullptr) return false;
+  bool found = false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+  for (int i = 0; i < count; ++i) found = found || atoms[i] == name;
+  std::free(reply);
+  return found;
 }
 
 // The name the running window manager gives itself (_NET_WM_NAME on the
@@ -257,7 +276,8 @@ void RequestFixedFrame(QWidget* window) {
   if (place == nullptr) return;
   const xcb_window_t root = place->root;
   std::free(place);
-  const bool sizeHints = TakesSizeHints(WindowManagerName(connection, root));
+  const bool sizeHints = TakesSizeHints(WindowManagerName(connection, root),
+                                        Supports(connection, root, Atom(connection, "_KDE_NET_WM_TEMPORARY_RULES")));
   // Moved, maximized and closed; not resized where the window manager reads
   // that here, resized where it ties maximize to resizing (FrameKeeper then
   // keeps the size). No resize handles, no minimize.
