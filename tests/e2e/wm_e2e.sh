@@ -154,12 +154,24 @@ restored() { ! state_has _NET_WM_STATE_MAXIMIZED && design; }
 shown() { managed && ! state_has _NET_WM_STATE_HIDDEN; }
 window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 
+# The program's window that the window manager manages, in wid: the first
+# one seen is not always it (under mutter 48 it is not).
+title='^ TVA - v\.1\.7 by Marelune$'
+framed() {
+  local window
+  for window in $(visible_windows --pid "$tva_pid" --name "$title"); do
+    wid=$window
+    managed && return 0
+  done
+  return 1
+}
+
 # Starts the program and finds its window, managed by the window manager.
 start_tva() {
   "$exe" &
   tva_pid=$!
-  wid=$(find_window 10 --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$') || fail "no window"
-  wait_for "the window manager never framed the window" managed || exit 1
+  find_window 10 --pid "$tva_pid" --name "$title" >/dev/null || fail "no window"
+  wait_for "the window manager never framed the window" framed || exit 1
   wait_for "the window opened at $(client_geometry), not 346 x 94" design || exit 1
   read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   frame=$(frame_window)
