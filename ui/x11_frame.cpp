@@ -136,7 +136,8 @@ QByteArray WindowManagerName(xcb_connection_t* connection, xcb_window_t root) {
 // Qt leaves alone a size that the window manager gives beyond the widget's
 // maximum (mutter and metacity maximize before the maximum is lifted) and
 // maps a minimized window again when its state is set back: checked on Qt
-// 6.4.2; e2e_window_manager_mutter and _openbox fail if Qt changes either.
+// 6.4.2 and 6.8.2; e2e_window_manager_mutter and _openbox fail if Qt
+// changes either.
 class FrameKeeper final : public QObject {
  public:
   FrameKeeper(QWidget* window, xcb_connection_t* connection, xcb_window_t xid, bool sizeHints)
