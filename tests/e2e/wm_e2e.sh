@@ -279,6 +279,8 @@ maximize_restore() {
   if [ "$how" = _NET_WM_STATE ]; then
     wmctrl -i -r "$wid" -b remove,maximized_vert,maximized_horz
   else
+    # Clicked once the window manager has drawn the maximized frame.
+    wm_sync || true
     read -r bx by < <(title_point "$max_at")
     pointer_to "$bx" "$by" && xdotool click 1
   fi
@@ -331,6 +333,7 @@ closed_by() {
   [ "$rc" -eq 0 ] || { echo "FAIL ($wm): exit code $rc after $what" >&2; return 1; }
   echo "ok, closed by $what, exit code 0"
 }
+wm_sync || true
 read -r bx by < <(title_point "$close_at")
 pointer_to "$bx" "$by" && xdotool click 1
 if closed_by "the close box at $bx,$by"; then result "close box" ok; else result "close box" FAIL; fi
