@@ -24,6 +24,7 @@ TVA_PACKAGES=(
   fontconfig fonts-liberation fonts-cantarell fonts-noto-core fonts-dejavu
   qt6-gtk-platformtheme gnome-themes-extra
   orca at-spi2-core dbus speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
+  mutter metacity xfwm4 openbox kwin-x11 kwin-style-breeze wmctrl
 )
 
 tva_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }

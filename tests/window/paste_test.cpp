@@ -131,6 +131,55 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Edit(3)->text(), QStringLiteral("105.000"));
   }
 
+  void menu_paste_lands_where_a_user_expects_data() {
+    QTest::addColumn<bool>("tabAway");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("ttc");
+    // A field that is not being edited keeps its caret at its start, to
+    // show the first digit; a paste from its menu goes after the amount.
+    QTest::newRow("field without the focus") << true << false << "120555";
+    QTest::newRow("field without the focus, all selected") << true << true << "555";
+    // A field being edited pastes at its caret or over its selection.
+    QTest::newRow("focused, caret at the end") << false << false << "120555";
+    QTest::newRow("focused, all selected") << false << true << "555";
+  }
+
+  void menu_paste_lands_where_a_user_expects() {
+    QFETCH(bool, tabAway);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, ttc);
+    RateThenTtc();
+    Type("120");
+    if (selectAll) Key(Qt::Key_A, Qt::ControlModifier);
+    if (tabAway) {
+      Key(Qt::Key_Tab);
+      QCOMPARE(Focused(), Edit(2));
+      // Selected while another field has the focus, as a program (or a
+      // screen reader) may select it.
+      if (selectAll) Edit(1)->selectAll();
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("555"));
+    // A right click right of the text, as a user opens the menu: the press
+    // gives the field the focus, then the menu is asked for.
+    const QPoint at(Edit(1)->width() - 6, Edit(1)->height() / 2);
+    QTest::mousePress(Edit(1), Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(Focused(), Edit(1));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, Edit(1)->mapToGlobal(at));
+    QApplication::sendEvent(Edit(1), &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCoreApplication::processEvents();
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text().contains(QStringLiteral("Paste"))) paste = action;
+    }
+    QVERIFY(paste != nullptr);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(Edit(1)->text(), ttc);
+    QCOMPARE(Edit(3)->text(), ttc == "555" ? QStringLiteral("462.500") : QStringLiteral("100462.500"));
+  }
+
   void read_only_field_takes_no_paste_data() { paste_goes_in_at_the_caret_data(); }
 
   void read_only_field_takes_no_paste() {
