@@ -12,8 +12,10 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #endif
 
 namespace tva_main {
@@ -86,18 +88,24 @@ bool TakesSizeHints(const QByteArray& name, bool kdeTemporaryRules) {
   return false;
 }
 
-// Whether the root window's _NET_SUPPORTED lists the atom NAME.
-bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name) {
-  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+// Whether `window`'s `property`, a list of atoms, holds one of `wanted`;
+// false when the window has no such property.
+bool ListsAtom(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+               std::initializer_list<xcb_atom_t> wanted) {
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+      connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
   if (reply == nullptr) return false;
   bool found = false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
   const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-  for (int i = 0; i < count; ++i) found = found || atoms[i] == name;
+  for (int i = 0; i < count; ++i) found = found || std::find(wanted.begin(), wanted.end(), atoms[i]) != wanted.end();
   std::free(reply);
   return found;
+}
+
+// Whether the root window's _NET_SUPPORTED lists the atom NAME.
+bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name) {
+  return ListsAtom(connection, root, Atom(connection, "_NET_SUPPORTED"), {name});
 }
 
 // The name the running window manager gives itself (_NET_WM_NAME on the
@@ -175,19 +183,7 @@ class FrameKeeper final : public QObject {
   // Whether the window manager has the window maximized in either
   // direction, or full screen, as the window's _NET_WM_STATE says on the
   // server now (Qt's own copy may lag behind the new size).
-  bool Maximized() const {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, xid_, netWmState_, XCB_ATOM_ATOM, 0, 64), nullptr);
-    if (reply == nullptr) return false;
-    bool maximized = false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-    for (int i = 0; i < count; ++i) {
-      if (atoms[i] == maxHorz_ || atoms[i] == maxVert_ || atoms[i] == fullScreen_) maximized = true;
-    }
-    std::free(reply);
-    return maximized;
-  }
+  bool Maximized() const { return ListsAtom(connection_, xid_, netWmState_, {maxHorz_, maxVert_, fullScreen_}); }
 
   // The window's size on the server, in its pixels. Qt's own size is the
   // last one it asked for, which a window manager in a drag ignores.

@@ -25,6 +25,27 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Focused(), Edit(1));
   }
 
+  // Opens `edit`'s context menu as asked for at `at`, and returns it once it
+  // has had its turn to show; null when none opened.
+  static QMenu* OpenContextMenu(QWidget* edit, QContextMenuEvent::Reason reason, QPoint at) {
+    QContextMenuEvent request(reason, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // The offscreen platform activates a window it shows later, from the
+    // event queue: the menu's turn comes now, not after it has closed.
+    if (menu != nullptr) QCoreApplication::processEvents();
+    return menu;
+  }
+
+  // The menu's Paste item; null when it offers none.
+  static QAction* PasteItem(const QMenu& menu) {
+    QAction* paste = nullptr;
+    for (QAction* action : menu.actions()) {
+      if (action->text().contains(QStringLiteral("Paste"))) paste = action;
+    }
+    return paste;
+  }
+
   // Pastes `text` into the focused field at its caret the way `how` says.
   void Paste(const QString& how, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(Focused());
@@ -51,17 +72,9 @@ class PasteTest : public tva_test::WindowTest {
     } else if (how == "shift+insert") {
       Key(Qt::Key_Insert, Qt::ShiftModifier);
     } else if (how == "menu") {
-      QContextMenuEvent request(QContextMenuEvent::Keyboard, caret, edit->mapToGlobal(caret));
-      QApplication::sendEvent(edit, &request);
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QMenu* menu = OpenContextMenu(edit, QContextMenuEvent::Keyboard, caret);
       QVERIFY(menu != nullptr);
-      // The offscreen platform activates a window it shows later, from the
-      // event queue: the menu's turn comes now, not after it has closed.
-      QCoreApplication::processEvents();
-      QAction* paste = nullptr;
-      for (QAction* action : menu->actions()) {
-        if (action->text().contains(QStringLiteral("Paste"))) paste = action;
-      }
+      QAction* paste = PasteItem(*menu);
       // A read-only field's menu offers no paste at all.
       QCOMPARE(paste != nullptr, !edit->isReadOnly());
       if (paste != nullptr) {
@@ -164,15 +177,9 @@ class PasteTest : public tva_test::WindowTest {
     const QPoint at(Edit(1)->width() - 6, Edit(1)->height() / 2);
     QTest::mousePress(Edit(1), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(Focused(), Edit(1));
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, Edit(1)->mapToGlobal(at));
-    QApplication::sendEvent(Edit(1), &request);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu = OpenContextMenu(Edit(1), QContextMenuEvent::Mouse, at);
     QVERIFY(menu != nullptr);
-    QCoreApplication::processEvents();
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->text().contains(QStringLiteral("Paste"))) paste = action;
-    }
+    QAction* paste = PasteItem(*menu);
     QVERIFY(paste != nullptr);
     paste->trigger();
     menu->close();
