@@ -18,12 +18,13 @@ TVA_PACKAGES=(
   clang libclang-rt-dev
   python3 binutils
   googletest g++-aarch64-linux-gnu qemu-user qemu-user-static
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev file
   xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
   libx11-dev libxdamage-dev libxtst-dev
-  fonts-liberation fonts-cantarell fonts-noto-core fonts-dejavu
+  fontconfig fonts-liberation fonts-cantarell fonts-noto-core fonts-dejavu
   qt6-gtk-platformtheme gnome-themes-extra
   orca at-spi2-core dbus speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
+  mutter metacity xfwm4 openbox kwin-x11 kwin-style-breeze wmctrl
 )
 
 tva_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }

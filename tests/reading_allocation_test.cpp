@@ -12,13 +12,39 @@ namespace {
 int allocations = 0;
 }
 
+// Every form of operator new a reading could call is replaced and counted:
+// plain and nothrow, single and array. Under AddressSanitizer a form left
+// out goes to the sanitizer's own allocator, uncounted; and GoogleTest 1.16
+// allocates with the nothrow form and frees with the plain delete, so that
+// memory would reach this file's delete (alloc-dealloc-mismatch).
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
+// Every operator new here takes its memory from malloc, so free is the
+// right release. GCC 14 inlines these into GoogleTest's deletes and, seeing
+// free on what an operator new returned, warns of a mismatch it cannot see
+// is none (-Wmismatched-new-delete).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace tva {
 namespace {

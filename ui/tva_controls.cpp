@@ -134,11 +134,19 @@ void TEdit::contextMenuEvent(QContextMenuEvent* event) {
   // paste_test's "menu" rows fail if Qt changes both.
   QMenu* menu = createStandardContextMenu();
   if (menu == nullptr) return;
+  // A field that was not being edited when the menu was asked for (the
+  // right button's press brought the focus, or it has none) keeps its caret
+  // at the start only to show the first digit: its paste goes after the
+  // amount, or over it when all of it is selected, as in Qt's own field.
+  const bool notEdited = selectOnRelease_ || !hasFocus();
   const QString pasteText = QLineEdit::tr("&Paste");
   for (QAction* action : menu->actions()) {
     if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(pasteText)) {
       disconnect(action, &QAction::triggered, this, nullptr);
-      connect(action, &QAction::triggered, this, [this] { PasteFirstLine(); });
+      connect(action, &QAction::triggered, this, [this, notEdited] {
+        if (notEdited && selectedText() != text()) setCursorPosition(static_cast<int>(text().size()));
+        PasteFirstLine();
+      });
     }
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);

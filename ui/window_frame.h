@@ -11,7 +11,11 @@ namespace tva_main {
 // maximize button, and otherwise Qt always grants resizing.
 //
 // On X11 (x11_frame.cpp) the Motif hints Qt wrote are replaced before the
-// window is mapped. On Windows (win_frame.cpp) the window's hit test answers
+// window is mapped, and where the running window manager goes by the size
+// hints instead (mutter, metacity, openbox) the size hints leave one pixel
+// of height to drag; the window itself then takes back any size that is
+// neither the design size nor a maximized one, and a minimize that the
+// window manager still offers. On Windows (win_frame.cpp) the window's hit test answers
 // "border" where it would answer an edge or a corner, and the system menu
 // loses its Size item; maximize and restore are untouched. Does nothing on
 // other platforms, on platforms without a real window system (offscreen),

@@ -9,12 +9,12 @@
 # sound device and what Orca says goes to its debug log as "SPEECH OUTPUT"
 # lines. Then starts the program with accessibility on, drives it with
 # xdotool (Orca's speak-title command, an amount, Tab through the four
-# fields into the mode buttons, an arrow, Tab out and Shift+Tab back, Space
-# to switch the mode, Shift+Tab back) and waits, a bounded time per key, for
-# what Orca must say: the window's title, each field's label and role, "read
-# only" on outputs, the computed values, each mode button's name and whether
-# it is selected; and, where the focus comes back to the selected button,
-# that Orca names no other one.
+# fields into the mode buttons, an arrow, Tab out and Shift+Tab back, twice,
+# Space to switch the mode, Shift+Tab back) and waits, a bounded time per
+# key, for what Orca must say: the window's title, each field's label and
+# role, "read only" on outputs, the computed values, each mode button's name
+# and whether it is selected; and, where the focus comes back to the
+# selected button, that Orca names no other one before the next Tab.
 #
 # Orca refuses to start while another Orca of the same user runs, and the
 # services it needs outlive a killed test unless something ends them. So the
@@ -129,58 +129,105 @@ EOF
 orca --enable speech --disable braille --user-prefs "$scratch/orca-prefs" --debug-file "$log" \
   </dev/null >"$scratch/orca.out" 2>&1 &
 pids+=($!)
-orca_ready() { grep -q 'ORCA: Startup complete' "$log" 2>/dev/null; }
+# Orca has its listeners in place once it enters its main loop: the last
+# line it logs before that is "Startup complete notification made" in Orca
+# 43 and "Starting Atspi main event loop" in Orca 48, which logs no
+# "Startup complete".
+orca_ready() { grep -qE 'ORCA: (Startup complete|Starting Atspi main event loop)' "$log" 2>/dev/null; }
 wait_for 300 orca_ready || fail "Orca did not start: $(cat "$scratch/orca.out")"
 
-# What Orca said so far, one utterance a line.
+# What Orca said so far, one utterance a line, and what it said after the
+# first N utterances.
 spoken() { sed -n "s/.*SPEECH OUTPUT: '\(.*\)' *{.*/\1/p" "$log"; }
 spoken_count() { spoken | wc -l; }
+spoken_after() { spoken | tail -n "+$(($1 + 1))"; }
+
+# True when one of the utterances on standard input says PHRASE: as whole
+# words inside it, and not right after "not" (so "selected radio button" is
+# not heard in "not selected radio button"). Orca 43 says a control's name,
+# state and role in separate utterances ("TTC-TVA." then "selected radio
+# button"), Orca 48 in one ("TTC-TVA selected radio button."), sometimes
+# without the closing period, and speaks the keys pressed ("tab") between
+# them.
+says() {
+  local phrase=$1 line
+  while IFS= read -r line; do
+    line=" $line "
+    line=${line//" not $phrase"/ }
+    [[ $line =~ [^[:alnum:]_]"$phrase"[^[:alnum:]_] ]] && return 0
+  done
+  return 1
+}
 
 # Runs the keys of one step (xdotool commands; none for what Orca says
 # unprompted, counted from the last mark), then waits until Orca has said
-# every expected utterance after the keys (an utterance is a whole line;
-# values are matched as words inside one). An utterance marked "never:" must
-# not be said: it is looked for once Orca has had time to read every event
-# the keys caused. Reports what it heard instead on failure.
-heard_all() {
-  local new want
-  new=$(spoken | tail -n "+$((from + 1))")
-  for want in "${expected[@]}"; do
+# every expected phrase after the keys. Reports what it heard instead on
+# failure.
+#
+# A phrase marked "never:" must not be said in the step. Orca has said all
+# that the step's keys made it say once it speaks on what comes after them:
+# such a step ends with keys that move the focus again ("then:KEYS") and
+# waits for what Orca says on that move ("marker:PHRASE"); the phrase must
+# not come before. Orca handles focus events in the order they came, so
+# what it says on the marker comes after whatever it says on the step's
+# keys, however slow it is; a fixed wait would let a slow Orca pass. A
+# command of Orca's own, such as speak title, would not do: Orca 48 runs its
+# commands at once, ahead of the events it has queued.
+step() {
+  local name=$1 keys=$2 want then="" marker="" mark marker_line=0
+  local wanted=() nevers=()
+  shift 2
+  for want in "$@"; do
     case $want in
-      never:*) ;;
-      value:*)
-        want=${want#value:}
-        grep -qE "(^|[^0-9.])${want//./\\.}([^0-9]|\$)" <<<"$new" || return 1
-        ;;
-      *) grep -qxF -- "$want" <<<"$new" || return 1 ;;
+      never:*) nevers+=("${want#never:}") ;;
+      then:*) then=${want#then:} ;;
+      marker:*) marker=${want#marker:} ;;
+      *) wanted+=("$want") ;;
     esac
   done
-}
-step() {
-  local name=$1 keys=$2
-  shift 2
-  expected=("$@")
+  [ ${#nevers[@]} -eq 0 ] || { [ -n "$then" ] && [ -n "$marker" ]; } ||
+    fail "$name: a step with never: ends with then: and marker:"
   if [ -n "$keys" ]; then
     from=$(spoken_count)
     eval "$keys"
   fi
   if ! wait_for 100 heard_all; then
-    echo "Orca said after \"$name\":" >&2
-    spoken | tail -n "+$((from + 1))" | sed 's/^/  | /' >&2
+    report_heard "$name"
     grep -E 'is not active window|lacks state active' "$log" | tail -n 3 | sed 's/^/  log: /' >&2 || true
-    fail "$name: expected ${expected[*]}"
+    fail "$name: expected ${wanted[*]}"
   fi
-  local want settled=""
-  for want in "${expected[@]}"; do
-    [[ $want == never:* ]] || continue
-    [ -n "$settled" ] || { sleep 2; settled=1; }
-    if spoken | tail -n "+$((from + 1))" | grep -qxF -- "${want#never:}"; then
-      echo "Orca said after \"$name\":" >&2
-      spoken | tail -n "+$((from + 1))" | sed 's/^/  | /' >&2
-      fail "$name: Orca also said \"${want#never:}\""
-    fi
-  done
-  echo "ok: $name: ${expected[*]}"
+  if [ -n "$then" ]; then
+    mark=$(spoken_count)
+    eval "$then"
+    wait_for 100 heard_marker || { report_heard "$name"; fail "$name: Orca did not say \"$marker\" after $then"; }
+    for want in "${nevers[@]}"; do
+      if spoken_after "$from" | head -n "$((marker_line - from - 1))" | says "$want"; then
+        report_heard "$name"
+        fail "$name: Orca also said \"$want\""
+      fi
+    done
+  fi
+  echo "ok: $name: $(printf '"%s" ' "${wanted[@]}")${nevers:+never: $(printf '"%s" ' "${nevers[@]}")}"
+}
+# For step, on its variables: Orca has said every wanted phrase after the
+# step's keys; Orca has said the marker after the marker's keys (its line
+# goes to marker_line).
+heard_all() {
+  local new want
+  new=$(spoken_after "$from")
+  for want in "${wanted[@]}"; do says "$want" <<<"$new" || return 1; done
+}
+heard_marker() {
+  local utterance line=$mark
+  while IFS= read -r utterance; do
+    line=$((line + 1))
+    says "$marker" <<<"$utterance" && { marker_line=$line; return 0; }
+  done < <(spoken_after "$mark")
+  return 1
+}
+report_heard() {
+  echo "Orca said after \"$1\":" >&2
+  spoken_after "$from" | sed 's/^/  | /' >&2
 }
 
 # 5. The program, with accessibility on whatever the desktop says.
@@ -195,29 +242,33 @@ wait_for 50 window_focused || fail "the window did not take the keyboard focus"
 
 # The window and the field that has the focus at start. The window is a
 # frame to Orca, so Insert+KP_Enter (speak title) has a title to say.
-step "window shown" "" " TVA - v.1.7 by Marelune frame." "TTC text."
-step "speak title" "xdotool key Insert+KP_Enter" " TVA - v.1.7 by Marelune"
+step "window shown" "" "TVA - v.1.7 by Marelune frame" "TTC text"
+step "speak title" "xdotool key Insert+KP_Enter" "TVA - v.1.7 by Marelune"
 
 # Mode 1: TTC and TVA % are inputs, HT and Part TVA read-only outputs.
-step "Tab to TVA %" "xdotool type --delay 30 120; xdotool key Tab" "TVA % text."
-step "Tab to HT" "xdotool type --delay 30 20; xdotool key Tab" "HT read only text." "value:100.000"
-step "Tab to Part TVA" "xdotool key Tab" "Part TVA read only text." "value:20.000"
-step "Tab to the mode buttons" "xdotool key Tab" "TTC-TVA." "selected radio button"
-step "Right arrow" "xdotool key Right" "TVA-HT." "not selected radio button"
+step "Tab to TVA %" "xdotool type --delay 30 120; xdotool key Tab" "TVA % text"
+step "Tab to HT" "xdotool type --delay 30 20; xdotool key Tab" "HT read only text" "100.000"
+step "Tab to Part TVA" "xdotool key Tab" "Part TVA read only text" "20.000"
+step "Tab to the mode buttons" "xdotool key Tab" "TTC-TVA" "selected radio button"
+step "Right arrow" "xdotool key Right" "TVA-HT" "not selected radio button"
 
 # Only the selected button is a tab stop: Tab leaves the group from the
 # button the arrow focused, and Shift+Tab comes back to TTC-TVA. Orca must
-# name that button only: Space there would not switch the mode.
-step "Tab out of the mode buttons" "xdotool key Tab" "TTC text."
-step "Shift+Tab back to the mode buttons" "xdotool key shift+Tab" "TTC-TVA." "selected radio button" \
-  "never:TVA-HT." "never:not selected radio button"
-step "Right arrow again" "xdotool key Right" "TVA-HT." "not selected radio button"
+# name that button only: Space there would not switch the mode. Tab, to
+# TTC, ends the step.
+step "Tab out of the mode buttons" "xdotool key Tab" "TTC text"
+step "Shift+Tab back to the mode buttons" "xdotool key shift+Tab" "TTC-TVA" "selected radio button" \
+  "never:TVA-HT" "never:not selected radio button" "then:xdotool key Tab" "marker:TTC text"
+step "Shift+Tab back once more" "xdotool key shift+Tab" "TTC-TVA" "selected radio button"
+step "Right arrow again" "xdotool key Right" "TVA-HT" "not selected radio button"
 
 # Space selects TVA-HT: mode 2 empties the fields and puts the focus in
-# TVA %; TTC is an output now, and the group's tab stop is TVA-HT.
-step "Space switches to TVA-HT" "xdotool key space" "TVA % text."
-step "Shift+Tab to TTC" "xdotool key shift+Tab" "TTC read only text."
-step "Shift+Tab to the mode buttons" "xdotool key shift+Tab" "TVA-HT." "selected radio button"
+# TVA %; TTC is an output now, and the group's tab stop is TVA-HT, the only
+# button Orca names there.
+step "Space switches to TVA-HT" "xdotool key space" "TVA % text"
+step "Shift+Tab to TTC" "xdotool key shift+Tab" "TTC read only text"
+step "Shift+Tab to the mode buttons" "xdotool key shift+Tab" "TVA-HT" "selected radio button" \
+  "never:TTC-TVA" "never:not selected radio button" "then:xdotool key Tab" "marker:TTC read only text"
 
 kill -0 "$tva_pid" 2>/dev/null || fail "the program ended during the test: $(cat "$scratch/tva.out")"
 echo "Orca spoke every label, role, value and mode state"

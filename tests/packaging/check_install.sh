@@ -24,8 +24,13 @@ for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${si
 cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 for file in "${expected[@]}"; do [ -s "$scratch/usr/$file" ] || fail "$file is not installed"; done
 desktop-file-validate "$scratch/usr/share/applications/$id.desktop" || fail "the desktop file does not validate"
-appstreamcli validate --no-net --pedantic "$scratch/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
-  fail "the metainfo file does not validate"
+# The program has no public web page, so its entry names none. appstream
+# 1.0 and later want one (url-homepage-missing, a warning): that one check is
+# taken as a note there. Earlier versions have no such check and refuse to
+# be told about it, so they validate without.
+validate_metainfo() { appstreamcli validate --no-net --pedantic "$@" "$scratch/usr/share/metainfo/$id.metainfo.xml"; }
+validate_metainfo >/dev/null || validate_metainfo --override=url-homepage-missing=info >/dev/null ||
+  { validate_metainfo; fail "the metainfo file does not validate"; }
 for size in 16 32 48 64 128 256; do
   dims=$(identify -format '%wx%h' "$scratch/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"

@@ -503,7 +503,7 @@ class FieldsTest : public tva_test::WindowTest {
     QCOMPARE(text, QStringLiteral("panne simulée"));
     QCOMPARE(Edit(1)->text(), QStringLiteral("5"));
     tva_main::RecomputeFields = &tva::Recompute;
-    QTRY_COMPARE(QApplication::activeWindow(), &Window());
+    TVA_QTRY(QTRY_COMPARE(QApplication::activeWindow(), &Window()));
     Type("5");
     QCOMPARE(Edit(1)->text(), QStringLiteral("55"));
   }

@@ -25,6 +25,27 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Focused(), Edit(1));
   }
 
+  // Opens `edit`'s context menu as asked for at `at`, and returns it once it
+  // has had its turn to show; null when none opened.
+  static QMenu* OpenContextMenu(QWidget* edit, QContextMenuEvent::Reason reason, QPoint at) {
+    QContextMenuEvent request(reason, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // The offscreen platform activates a window it shows later, from the
+    // event queue: the menu's turn comes now, not after it has closed.
+    if (menu != nullptr) QCoreApplication::processEvents();
+    return menu;
+  }
+
+  // The menu's Paste item; null when it offers none.
+  static QAction* PasteItem(const QMenu& menu) {
+    QAction* paste = nullptr;
+    for (QAction* action : menu.actions()) {
+      if (action->text().contains(QStringLiteral("Paste"))) paste = action;
+    }
+    return paste;
+  }
+
   // Pastes `text` into the focused field at its caret the way `how` says.
   void Paste(const QString& how, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(Focused());
@@ -51,17 +72,9 @@ class PasteTest : public tva_test::WindowTest {
     } else if (how == "shift+insert") {
       Key(Qt::Key_Insert, Qt::ShiftModifier);
     } else if (how == "menu") {
-      QContextMenuEvent request(QContextMenuEvent::Keyboard, caret, edit->mapToGlobal(caret));
-      QApplication::sendEvent(edit, &request);
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QMenu* menu = OpenContextMenu(edit, QContextMenuEvent::Keyboard, caret);
       QVERIFY(menu != nullptr);
-      // The offscreen platform activates a window it shows later, from the
-      // event queue: the menu's turn comes now, not after it has closed.
-      QCoreApplication::processEvents();
-      QAction* paste = nullptr;
-      for (QAction* action : menu->actions()) {
-        if (action->text().contains(QStringLiteral("Paste"))) paste = action;
-      }
+      QAction* paste = PasteItem(*menu);
       // A read-only field's menu offers no paste at all.
       QCOMPARE(paste != nullptr, !edit->isReadOnly());
       if (paste != nullptr) {
@@ -70,7 +83,7 @@ class PasteTest : public tva_test::WindowTest {
       }
       menu->close();
       // The field gets the focus back once the window is active again.
-      QTRY_COMPARE(Focused(), edit);
+      TVA_QTRY(QTRY_COMPARE(Focused(), edit));
     } else {
       QFAIL("unknown way of pasting");
     }
@@ -129,6 +142,49 @@ class PasteTest : public tva_test::WindowTest {
     Paste(how, QStringLiteral("2\n9"));
     QCOMPARE(Edit(1)->text(), QStringLiteral("126"));
     QCOMPARE(Edit(3)->text(), QStringLiteral("105.000"));
+  }
+
+  void menu_paste_lands_where_a_user_expects_data() {
+    QTest::addColumn<bool>("tabAway");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("ttc");
+    // A field that is not being edited keeps its caret at its start, to
+    // show the first digit; a paste from its menu goes after the amount.
+    QTest::newRow("field without the focus") << true << false << "120555";
+    QTest::newRow("field without the focus, all selected") << true << true << "555";
+    // A field being edited pastes at its caret or over its selection.
+    QTest::newRow("focused, caret at the end") << false << false << "120555";
+    QTest::newRow("focused, all selected") << false << true << "555";
+  }
+
+  void menu_paste_lands_where_a_user_expects() {
+    QFETCH(bool, tabAway);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, ttc);
+    RateThenTtc();
+    Type("120");
+    if (selectAll) Key(Qt::Key_A, Qt::ControlModifier);
+    if (tabAway) {
+      Key(Qt::Key_Tab);
+      QCOMPARE(Focused(), Edit(2));
+      // Selected while another field has the focus, as a program (or a
+      // screen reader) may select it.
+      if (selectAll) Edit(1)->selectAll();
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("555"));
+    // A right click right of the text, as a user opens the menu: the press
+    // gives the field the focus, then the menu is asked for.
+    const QPoint at(Edit(1)->width() - 6, Edit(1)->height() / 2);
+    QTest::mousePress(Edit(1), Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(Focused(), Edit(1));
+    QMenu* menu = OpenContextMenu(Edit(1), QContextMenuEvent::Mouse, at);
+    QVERIFY(menu != nullptr);
+    QAction* paste = PasteItem(*menu);
+    QVERIFY(paste != nullptr);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(Edit(1)->text(), ttc);
+    QCOMPARE(Edit(3)->text(), ttc == "555" ? QStringLiteral("462.500") : QStringLiteral("100462.500"));
   }
 
   void read_only_field_takes_no_paste_data() { paste_goes_in_at_the_caret_data(); }

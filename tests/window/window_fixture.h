@@ -20,6 +20,26 @@
 #include "ui/tva_accessible.h"
 #include "ui/tva_main.h"
 
+// One use of Qt Test's QTRY_COMPARE or QTRY_VERIFY, as a statement. Qt 6.8's
+// QTRY_ macros turn their timeout's count of milliseconds (a long) into an
+// int inside their expansion, and GCC reports that under -Wconversion at
+// every use in our code; Qt's headers being system headers does not stop
+// it, nor does a pragma around their include. This silences that one
+// warning for the use alone. Qt 6.4's macros raise none.
+#if defined(__GNUC__)
+#define TVA_QTRY(...)                                                    \
+  do {                                                                   \
+    _Pragma("GCC diagnostic push")                                       \
+    _Pragma("GCC diagnostic ignored \"-Wconversion\"") __VA_ARGS__;      \
+    _Pragma("GCC diagnostic pop")                                        \
+  } while (false)
+#else
+#define TVA_QTRY(...) \
+  do {                \
+    __VA_ARGS__;      \
+  } while (false)
+#endif
+
 namespace tva_test {
 
 // The colours the window shows, as red, green, blue.
@@ -78,7 +98,7 @@ class WindowTest : public QObject {
     window_ = std::make_unique<tva_main::TWdMain>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    QTRY_COMPARE(Focused(), static_cast<QWidget*>(Edit(1)));
+    TVA_QTRY(QTRY_COMPARE(Focused(), static_cast<QWidget*>(Edit(1))));
   }
 
   void cleanup() {

@@ -99,7 +99,7 @@ class WindowLayoutTest : public tva_test::WindowTest {
     const QRect edit1 = Edit(1)->geometry();
     const QRect mode6 = Mode(6)->geometry();
     Window().showMaximized();
-    QTRY_VERIFY(Window().width() > 346 && Window().height() > 94);
+    TVA_QTRY(QTRY_VERIFY(Window().width() > 346 && Window().height() > 94));
     const QSize size = Window().size();
     auto* panel = Window().findChild<QFrame*>(QStringLiteral("Panel1"));
     QCOMPARE(panel->geometry(), QRect(QPoint(0, 0), size));
@@ -111,7 +111,7 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QCOMPARE(Sortie()->geometry(), QRect(centre - QPoint(24, 11), QSize(48, 22)));
 
     Window().showNormal();
-    QTRY_COMPARE(Window().size(), QSize(346, 94));
+    TVA_QTRY(QTRY_COMPARE(Window().size(), QSize(346, 94)));
     QCOMPARE(panel->geometry(), QRect(0, 0, 346, 94));
     QCOMPARE(Sortie()->geometry(), QRect(284, 62, 48, 22));
   }
@@ -122,7 +122,7 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QCOMPARE(Focused(), Edit(1));
     QVERIFY(Window().isVisible());
     QTest::mouseRelease(Sortie(), Qt::LeftButton);
-    QTRY_VERIFY(!Window().isVisible());
+    TVA_QTRY(QTRY_VERIFY(!Window().isVisible()));
   }
 
   void every_way_of_closing_closes_data() {
@@ -150,7 +150,7 @@ class WindowLayoutTest : public tva_test::WindowTest {
       // What the platform does when the title bar's close box is used.
       QVERIFY(Window().windowHandle()->close());
     }
-    QTRY_VERIFY(!Window().isVisible());
+    TVA_QTRY(QTRY_VERIFY(!Window().isVisible()));
     QVERIFY(tva_test::g_reports.empty());
   }
 };
