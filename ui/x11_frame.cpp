@@ -213,10 +213,19 @@ class FrameKeeper final : public QObject {
 
   // The maximum size while the window is not maximized, none while it is.
   // Qt writes it into WM_NORMAL_HINTS; the window manager reads it again.
+  // After a restore the limit comes back only once the window manager has
+  // given the window its size back (the next resize brings this here
+  // again): QWidget::setMaximumSize shrinks a larger window itself, and Qt's
+  // xcb platform then asks for the place Qt last knew, the maximized one,
+  // so that openbox would put the restored window in the screen's corner.
+  // Checked on Qt 6.4.2 and 6.8.2; e2e_window_manager_openbox fails if Qt
+  // changes it.
   void LimitSize(bool maximized) {
     if (!sizeHints_ || window_ == nullptr || limitLifted_ == maximized) return;
+    const QSize limit = design_ + QSize(0, 1);
+    if (!maximized && window_->size().boundedTo(limit) != window_->size()) return;
     limitLifted_ = maximized;
-    window_->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : design_ + QSize(0, 1));
+    window_->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : limit);
   }
 
   void StateChange(Qt::WindowState state) {

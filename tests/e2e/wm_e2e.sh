@@ -150,7 +150,8 @@ maximized() {
   state_has _NET_WM_STATE_MAXIMIZED_HORZ && state_has _NET_WM_STATE_MAXIMIZED_VERT &&
     [ "$(client_geometry | cut -d' ' -f3)" -ge $((screen_w - left - right)) ]
 }
-restored() { ! state_has _NET_WM_STATE_MAXIMIZED && design; }
+# Restored: not maximized, at the place and size it had before (X Y W H).
+restored_to() { ! state_has _NET_WM_STATE_MAXIMIZED && [ "$(client_geometry)" = "$1" ]; }
 shown() { managed && ! state_has _NET_WM_STATE_HIDDEN; }
 window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 
@@ -263,7 +264,8 @@ fi
 # through the title bar's maximize button, whose place moves with the
 # frame's right edge.
 maximize_restore() {
-  local how=$1 bx by
+  local how=$1 bx by before
+  before=$(client_geometry)
   if [ "$how" = _NET_WM_STATE ]; then
     wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
   else
@@ -284,7 +286,7 @@ maximize_restore() {
     read -r bx by < <(title_point "$max_at")
     pointer_to "$bx" "$by" && xdotool click 1
   fi
-  if wait_for "not restored by $how: $(client_geometry)" restored; then
+  if wait_for "not restored by $how to $before: $(client_geometry)" restored_to "$before"; then
     echo "ok, restored by $how: $(client_geometry)"
     result "restore ($how)" ok
   else
