@@ -62,7 +62,8 @@ struct Reading {
 };
 
 // The fields and mode buttons in tab order, and which fields each mode
-// (1 to 6, spec Part 1.2) takes as its inputs; the other two are read-only.
+// (1 to 6, in the order of the buttons) takes as its inputs; the other two
+// are read-only.
 inline constexpr const char* kFields[4] = {"TTC", "TVA %", "HT", "Part TVA"};
 inline constexpr const char* kModes[6] = {"TTC-TVA", "TVA-HT", "TTC-HT", "TTC-Part TVA", "TVA-Part TVA", "HT-Part TVA"};
 inline constexpr int kInputs[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
@@ -81,7 +82,7 @@ struct Step {
 };
 
 // Mode 1 (TTC-TVA): 120 and 20 give HT 100.000 and Part TVA 20.000 with
-// three decimals (spec Part 1.1). Tab runs through the four fields to the
+// three decimals. Tab runs through the four fields to the
 // selected mode button only; an arrow moves the focus to the next button
 // without selecting it; Tab leaves the group for TTC and Shift+Tab comes
 // back to the selected button, never to the one the arrow left the focus on.

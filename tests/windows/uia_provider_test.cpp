@@ -28,9 +28,12 @@
 // UIAutomationCore.dll on first use); this program defines the same six,
 // so that the linker takes these and leaves Qt's out. Each records what
 // passes (the root provider, the focus events Qt raises) and hands it on to
-// the system's. Checked on Qt 6.8.2: a Qt whose plugin calls another
-// function of the core pulls its own file in again, and the link fails on
-// the functions defined twice.
+// the system's. Checked on Qt 6.8.2, the Windows build's only Qt: a Qt
+// whose plugin calls another function of the core pulls its own file in
+// again, and uia_provider_test fails to link on the functions defined
+// twice; one that calls the core through its import library passes by
+// these, and the test fails at once ("the window gave UI Automation no
+// provider").
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -262,7 +265,7 @@ int main(int argc, char* argv[]) {
   tva_main::TWdMain window;
   window.show();
 
-  // The window on screen, in front, with the focus in TTC (spec Part 2.4).
+  // The window on screen, in front, with the focus in TTC, as at start.
   HWND hwnd = nullptr;
   QElapsedTimer timer;
   timer.start();
