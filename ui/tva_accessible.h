@@ -1,6 +1,8 @@
 // How the window's containers present themselves to assistive technology.
 #pragma once
 
+class QObject;
+
 namespace tva_main {
 
 // Makes every plain QFrame (Panel1, which holds all the controls) a pane for
@@ -13,5 +15,17 @@ namespace tva_main {
 // exists, so that it comes before Qt's own widget roles, and before the
 // window is made; calling it again changes nothing.
 void InstallAccessibleRoles();
+
+// While one lives, caret moves of `object` reach no screen reader: moves a
+// field makes for its own ends and takes back at once, which the user never
+// sees (a paste ends its undo step so). Needs InstallAccessibleRoles; one at
+// a time.
+class QuietCaret {
+ public:
+  explicit QuietCaret(const QObject* object);
+  ~QuietCaret();
+  QuietCaret(const QuietCaret&) = delete;
+  QuietCaret& operator=(const QuietCaret&) = delete;
+};
 
 }  // namespace tva_main
