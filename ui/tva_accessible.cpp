@@ -57,15 +57,17 @@ void OnlyFocusedCarets(QAccessibleEvent* event) {
     if (object != nullptr && object->isWidgetType() && !static_cast<const QWidget*>(object)->hasFocus()) return;
   }
   // QAccessible::updateAccessibility gives an event to the installed
-  // handler, or to the platform's bridge only while none is installed: the
-  // event goes through it again with the next handler installed in ours'
-  // place, and then whichever handler was installed (ours, or a later one
-  // that passed the event on to ours) is put back. Public Qt has no other
-  // way to the bridge. That order inside updateAccessibility was checked on
-  // Qt 6.4.2 and 6.8.2; focus_events_test's
-  // carets_of_fields_without_the_focus_are_not_told fails if Qt changes it.
-  // What updateAccessibility does before the handler (a table's model
-  // change) runs twice for the event; the window has no table.
+  // handler, and to the platform's bridge only while none is installed
+  // (Qt 6.4.2 calls the handler only while a screen reader listens, 6.8.2
+  // always): the event goes through it again with the next handler
+  // installed in ours' place, and then whichever handler was installed
+  // (ours, or a later one that passed the event on to ours) is put back.
+  // Public Qt has no other way to the bridge. That order inside
+  // updateAccessibility was checked on Qt 6.4.2 and 6.8.2; focus_events_test's
+  // carets_of_fields_without_the_focus_are_not_told and
+  // handler_installed_later_keeps_its_place fail if Qt changes it. What
+  // updateAccessibility does before the handler (a table's model change)
+  // runs twice for the event; the window has no table.
   const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(g_next);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(installed);
