@@ -1,7 +1,9 @@
 // The four fields on the real window: typing recomputes, colours follow the
 // texts, modes give the fields their roles, switching empties them, and a
 // failing handler is reported without stopping anything.
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
@@ -506,6 +508,54 @@ class FieldsTest : public tva_test::WindowTest {
     TVA_QTRY(QTRY_COMPARE(QApplication::activeWindow(), &Window()));
     Type("5");
     QCOMPARE(Edit(1)->text(), QStringLiteral("55"));
+  }
+
+  void window_back_gives_the_caret_back_to_its_own_text_data() {
+    QTest::addColumn<int>("field");         // the field that has the focus
+    QTest::addColumn<QString>("dropped");   // dropped into TTC from elsewhere meanwhile
+    QTest::addColumn<QString>("selection");  // selected in the field once back
+    QTest::addColumn<int>("caret");
+    // 120 in TTC, its last digit selected from the right: the caret at 2.
+    QTest::newRow("TTC, nothing changed") << 1 << "" << "0" << 2;
+    QTest::newRow("TTC, a drop into it") << 1 << "45\n" << "" << 0;
+    // HT 100.000, its last digit selected the same way.
+    QTest::newRow("HT, nothing changed") << 3 << "" << "0" << 6;
+    QTest::newRow("HT, a new result") << 3 << "45\n" << "" << 0;
+  }
+
+  void window_back_gives_the_caret_back_to_its_own_text() {
+    // Another window takes the focus and gives it back. The field shows its
+    // start meanwhile; back, it has its caret and selection as the user left
+    // them, unless its text changed meanwhile: then there is nothing to give
+    // back, and it stays as it was shown, from its start.
+    QFETCH(int, field);
+    QFETCH(QString, dropped);
+    QFETCH(QString, selection);
+    QFETCH(int, caret);
+    EnterRateThenTtc("120");
+    for (int n = 1; n < field; ++n) Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Edit(field));
+    Key(Qt::Key_End);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    if (!dropped.isEmpty()) {
+      QMimeData data;
+      data.setText(dropped);
+      const QPoint at(2, Edit(1)->height() / 2);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Edit(1), &enter);
+      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Edit(1), &drop);
+      QCOMPARE(Texts(), QStringLiteral("45120|20|37600.000|7520.000"));
+    }
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    QCOMPARE(Focused(), Edit(field));
+    QCOMPARE(Edit(field)->selectedText(), selection);
+    QCOMPARE(Edit(field)->cursorPosition(), caret);
   }
 };
 
