@@ -94,7 +94,9 @@ namespace {
 // user. An empty field has no typing left to join.
 // That a caret move ends the step is QLineEdit's inner working, not its
 // documented contract: checked on Qt 6.4.2 and 6.8.2; paste_test's
-// paste_is_one_undo_step fails if Qt changes it.
+// paste_is_one_undo_step fails if Qt changes it. So is that QLineEdit tells
+// the screen reader of each caret move at once, inside setCursorPosition
+// (same versions; focus_events_test's paste_tells_only_its_final_caret).
 void EndUndoStep(QLineEdit& edit) {
   if (edit.text().isEmpty()) return;
   const QuietCaret quiet(&edit);
@@ -113,7 +115,9 @@ void FirstLinePaste::Paste(QClipboard::Mode mode) {
   // nothing. An empty clipboard still removes a selection, as QLineEdit's
   // own paste does.
   if (line.isEmpty() && (!pasted.isEmpty() || !edit_->hasSelectedText())) return;
-  // Replacing a selection ends the step before it by itself.
+  // Replacing a selection ends the step before it by itself (QLineEdit's
+  // inner working again, same versions: paste_is_one_undo_step's paste over
+  // a selection fails if Qt changes it).
   if (!edit_->hasSelectedText()) EndUndoStep(*edit_);
   edit_->insert(line);
   EndUndoStep(*edit_);
