@@ -179,9 +179,11 @@ bool FirstLinePaste::TakeDrag(QDropEvent* event) {
     copy = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::CopyAction, &firstLine, buttons, modifiers);
   else
     copy = std::make_unique<QDropEvent>(at, Qt::CopyAction, &firstLine, buttons, modifiers);
+  // Its answer goes back to the source as a copy, whatever action the
+  // platform proposed to the edit (X11 proposes the source's own, a move).
   QCoreApplication::sendEvent(edit_, copy.get());
-  event->setDropAction(copy->dropAction());
   event->setAccepted(copy->isAccepted());
+  if (copy->isAccepted()) event->setDropAction(Qt::CopyAction);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/icon.h"
 #include "app/qt_texts.h"
+#include "paste_ways.h"
 #include "ui/tva_controls.h"
 #include "window_fixture.h"
 
@@ -85,19 +86,14 @@ class AppPartsTest : public QObject {
     QWidget window;
     auto* edit = new tva_main::TEdit(&window);
     window.show();
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     edit->setFocus();
     TVA_QTRY(QTRY_VERIFY(edit->hasFocus()));
     QGuiApplication::clipboard()->setText(QStringLiteral("120\n"));
-    const QPoint at(4, edit->height() / 2);
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
-    QApplication::sendEvent(edit, &request);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu = tva_test::OpenContextMenu(edit, QContextMenuEvent::Keyboard, QPoint(4, edit->height() / 2));
     QVERIFY(menu != nullptr);
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Coller"))) paste = action;
-    }
+    QAction* paste = tva_test::PasteItem(*menu, QStringLiteral("Coller"));
     QVERIFY(paste != nullptr);
     paste->trigger();
     menu->close();

@@ -1,15 +1,14 @@
 // The four fields on the real window: typing recomputes, colours follow the
 // texts, modes give the fields their roles, switching empties them, and a
 // failing handler is reported without stopping anything.
-#include <QDropEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "paste_ways.h"
 #include "window_fixture.h"
 
 using tva_test::kCream;
@@ -542,13 +541,7 @@ class FieldsTest : public tva_test::WindowTest {
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     if (!dropped.isEmpty()) {
-      QMimeData data;
-      data.setText(dropped);
-      const QPoint at(2, Edit(1)->height() / 2);
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(Edit(1), &enter);
-      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(Edit(1), &drop);
+      QVERIFY(tva_test::DropText(Edit(1), QPoint(2, Edit(1)->height() / 2), dropped).accepted);
       QCOMPARE(Texts(), QStringLiteral("45120|20|37600.000|7520.000"));
     }
     Window().activateWindow();

@@ -4,16 +4,12 @@
 // of its text is a copy.
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "paste_ways.h"
 #include "ui/tva_controls.h"
 #include "window_fixture.h"
 
@@ -27,22 +23,12 @@ class FirstLinePasteTest : public QObject {
       QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
       QTest::mouseClick(edit_, Qt::MiddleButton, Qt::NoModifier, caret);
     } else if (how == "drop") {
-      QMimeData dropped;
-      dropped.setText(text);
-      QDragEnterEvent enter(caret, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(edit_, &enter);
-      QDropEvent drop(caret, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(edit_, &drop);
+      tva_test::DropText(edit_, caret, text);
     } else if (how == "menu") {
       QGuiApplication::clipboard()->setText(text);
-      QContextMenuEvent request(QContextMenuEvent::Keyboard, caret, edit_->mapToGlobal(caret));
-      QApplication::sendEvent(edit_, &request);
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QMenu* menu = tva_test::OpenContextMenu(edit_, QContextMenuEvent::Keyboard, caret);
       QVERIFY(menu != nullptr);
-      QAction* paste = nullptr;
-      for (QAction* action : menu->actions()) {
-        if (action->text().contains(QStringLiteral("Paste"))) paste = action;
-      }
+      QAction* paste = tva_test::PasteItem(*menu);
       QVERIFY(paste != nullptr);
       paste->trigger();
       menu->close();
@@ -56,12 +42,6 @@ class FirstLinePasteTest : public QObject {
     }
   }
 
-  static QStringList Ways() {
-    QStringList ways{"ctrl+v", "shift+insert", "menu", "drop"};
-    if (QGuiApplication::clipboard()->supportsSelection()) ways << "middle click";
-    return ways;
-  }
-
  private slots:
   void init() {
     window_ = std::make_unique<QWidget>();
@@ -69,6 +49,7 @@ class FirstLinePasteTest : public QObject {
     (new QVBoxLayout(window_.get()))->addWidget(edit_);
     edit_->installEventFilter(new tva_main::FirstLinePaste(edit_));
     window_->show();
+    window_->activateWindow();  // X11 without a window manager activates nothing by itself
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     edit_->setFocus();
     TVA_QTRY(QTRY_VERIFY(edit_->hasFocus()));
@@ -80,7 +61,7 @@ class FirstLinePasteTest : public QObject {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("text");  // after typing 1 then pasting
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       QTest::addRow("%s, a cell", qPrintable(how)) << how << "20\r\n" << "120";
       QTest::addRow("%s, two lines", qPrintable(how)) << how << "2,5\n7" << "12,5";
       QTest::addRow("%s, one line", qPrintable(how)) << how << "25" << "125";
@@ -100,7 +81,7 @@ class FirstLinePasteTest : public QObject {
 
   void paste_is_one_undo_step_data() {
     QTest::addColumn<QString>("how");
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       if (how != "drop") QTest::newRow(qPrintable(how)) << how;  // a drop is QLineEdit's own
     }
   }
@@ -140,25 +121,20 @@ class FirstLinePasteTest : public QObject {
     QFETCH(QString, dropped);
     QFETCH(Qt::DropActions, offered);
     QFETCH(Qt::DropAction, action);
-    QMimeData data;
-    data.setText(dropped);
     // Shift asks for a move, as a source does by default.
-    const QPoint at(4, edit_->height() / 2);
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(edit_, &enter);
-    QCOMPARE(enter.isAccepted(), action != Qt::IgnoreAction);
-    if (enter.isAccepted()) QCOMPARE(enter.dropAction(), action);
-    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(edit_, &drop);
-    QCOMPARE(drop.isAccepted(), action != Qt::IgnoreAction);
-    if (drop.isAccepted()) QCOMPARE(drop.dropAction(), action);
+    const tva_test::DropAnswer answer =
+        tva_test::DropText(edit_, QPoint(4, edit_->height() / 2), dropped, offered, Qt::ShiftModifier);
+    QCOMPARE(answer.enterAccepted, action != Qt::IgnoreAction);
+    if (answer.enterAccepted) QCOMPARE(answer.enterAction, action);
+    QCOMPARE(answer.accepted, action != Qt::IgnoreAction);
+    if (answer.accepted) QCOMPARE(answer.action, action);
     QCOMPARE(edit_->text(), action == Qt::IgnoreAction ? QString() : QStringLiteral("240"));
   }
 
   void read_only_edit_takes_no_paste_data() {
     QTest::addColumn<QString>("how");
     // A read-only edit's menu offers no paste at all.
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       if (how != "menu") QTest::newRow(qPrintable(how)) << how;
     }
   }
