@@ -1,4 +1,5 @@
-// How the window's containers present themselves to assistive technology.
+// How the window's containers present themselves to assistive technology,
+// and which caret moves of the fields a screen reader hears.
 #pragma once
 
 class QObject;
