@@ -40,7 +40,7 @@ QString FirstLine(const QString& text) {
 }
 
 FirstLinePaste::FirstLinePaste(QLineEdit* edit, std::function<bool()> parked)
-    : QObject(edit), edit_(edit), parked_(std::move(parked)) {}
+    : edit_(edit), parked_(std::move(parked)) {}
 
 bool FirstLinePaste::eventFilter(QObject* watched, QEvent* event) {
   return watched == edit_ && Take(event);

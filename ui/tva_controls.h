@@ -26,6 +26,9 @@ namespace tva_main {
 // read "120" and not be an amount. A paste is one undo step, as QLineEdit's
 // own is. An event filter on its edit, which TEdit calls from event() so that
 // it reports keys first; any QLineEdit can take one with installEventFilter.
+// It has no parent of its own: TEdit holds its own as a member (a child
+// would be announced to the edit before it exists), another edit's one is
+// owned by whoever made it.
 class FirstLinePaste : public QObject {
   Q_OBJECT
 

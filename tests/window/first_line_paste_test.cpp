@@ -47,7 +47,9 @@ class FirstLinePasteTest : public QObject {
     window_ = std::make_unique<QWidget>();
     edit_ = new QLineEdit(window_.get());
     (new QVBoxLayout(window_.get()))->addWidget(edit_);
-    edit_->installEventFilter(new tva_main::FirstLinePaste(edit_));
+    auto* paste = new tva_main::FirstLinePaste(edit_);
+    paste->setParent(edit_);
+    edit_->installEventFilter(paste);
     window_->show();
     window_->activateWindow();  // X11 without a window manager activates nothing by itself
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
