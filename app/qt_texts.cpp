@@ -8,12 +8,13 @@
 namespace tva_app {
 
 bool InstallQtFrench() {
-  // Owned by the application, which outlives every window. The system's
-  // translations come first; a build that carries its own has it among its
-  // resources.
+  // Owned by the application, which outlives every window. A build that
+  // carries its own translation (among its resources) takes it first: it
+  // was made for the Qt the program was built with, where the system's may
+  // be of another Qt.
   auto* french = new QTranslator(QCoreApplication::instance());
-  if (french->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-      french->load(QStringLiteral(":/translations/qtbase_fr.qm"))) {
+  if (french->load(QStringLiteral(":/translations/qtbase_fr.qm")) ||
+      french->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     return QCoreApplication::installTranslator(french);
   }
   delete french;

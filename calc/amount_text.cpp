@@ -52,6 +52,8 @@ bool IsSeparator(char c) { return c == ',' || c == '.'; }
 // Returns a x b as a normalised M x 2^E: the rounded upper half of the
 // product of the mantissas, shifted left once (bringing in a 0) when its top
 // bit is clear; requires both mantissas normalised, so one shift suffices.
+// Branched on: tried as arithmetic (the shift taken from the top bit), it
+// measured slower on the amount benchmark, where the branch is predicted.
 Pow10 MulNormalised(Pow10 a, Pow10 b) {
   assert((a.m & kTopBit) && (b.m & kTopBit));
   std::uint64_t m = MulHigh64RoundHalfUp(a.m, b.m);
@@ -105,8 +107,9 @@ int CountDigits(std::uint64_t v) {
 // width of 10^c and m = ceil(2^(63 + l) / 10^c), which is below 2^64. m x
 // 10^c exceeds 2^(63 + l) by less than 10^c < 2^l, and n < 2^57 keeps that
 // excess times n below 2^(63 + l), too little to reach the next quotient.
-// A hardware division by a divisor known only at run time costs several
-// times as much as the multiply on the processors we run on.
+// Measured on the amount benchmark: a hardware division by a divisor known
+// only at run time cost more than the whole rest of the decimal rounding,
+// several times the multiply.
 struct Reciprocal {
   std::uint64_t m;
   int shift;  // l - 1: applied to the upper 64 bits of the product
@@ -213,6 +216,8 @@ TVA_ALWAYS_INLINE void RoundToLength(Digits& digits, int r) {
   const std::uint64_t half = 5 * PowerOfTen(cut - 1);
   // Up or down is as likely as a coin toss: added rather than branched on,
   // so that only the rare carry out of the first digit takes a branch.
+  // Measured as a branch, the processor guessed it wrong about every other
+  // call, here and in the cut to 17 digits.
   // The sign bit of threshold - tail - 1 (all below 2^57) is that bit:
   // compilers keep it arithmetic where a comparison becomes a jump.
   const std::uint64_t threshold = half - (cut >= 4 ? 20 : 0);
@@ -398,7 +403,9 @@ TVA_ALWAYS_INLINE double ScaleToDouble(std::uint64_t m, int x, int round_digit, 
   const Pow10 product = MulNormalised({m << shift, -shift}, scale);
 
   // Step 6: round the 64 bits to 53, ties to even; a carry into a 54th bit
-  // moves the exponent up inside ComposeDouble.
+  // moves the exponent up inside ComposeDouble. Unlike the roundings of
+  // FormatAmount this one may branch: the arithmetic version measured
+  // slower on the amount benchmark, where the branch is predicted.
   const std::uint64_t kept = product.m >> 11;
   const std::uint64_t dropped = product.m & 0x7FF;
   constexpr std::uint64_t kHalf = 0x400;
@@ -589,10 +596,11 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
   }
 
   // Step 4: the integer part, the point and the decimals, unless that text
-  // would be longer than 255 characters.
+  // would be longer than kMaxFormattedBytes.
   const int integer_len = digits.point <= 0 || digits.len == 0 ? 1 : digits.point;
   const int full_len = (negative ? 1 : 0) + integer_len + (decimals > 0 ? 1 + decimals : 0);
-  if (full_len <= static_cast<int>(kMaxAmountBytes)) {
+  static_assert(kFormatBufferBytes >= kMaxFormattedBytes);
+  if (full_len <= static_cast<int>(kMaxFormattedBytes)) {
     return static_cast<std::size_t>(LayOut(out, digits, decimals) - buffer);
   }
 
@@ -614,6 +622,10 @@ std::size_t FormatAmountTo(char* const buffer, double value, int decimals) noexc
 }
 
 std::string FormatAmount(double value, int decimals) {
+  // Copied by its length. Tried: a fixed 15-byte copy into the string's short
+  // buffer, cut to length, which spares memcpy its guess on the length; it
+  // reads back bytes just stored in pieces, which the processor cannot
+  // forward, and measured side by side it was slower.
   std::array<char, kFormatBufferBytes> buffer;
   return {buffer.data(), FormatAmountTo(buffer.data(), value, decimals)};
 }

@@ -54,10 +54,14 @@ double ReadFieldValue(std::string_view text) noexcept;
 // 17-digit cut left behind also rounds up, so 1.0005 gives 1.001 and 0.0625
 // gives 0.063 where the exact binary value would give 1.000 and 0.062.
 //
-// When that text would be longer than 255 characters the value is written in
-// exponent form instead: a blank or "-", two significant digits and a signed
-// exponent of at least three digits (" 1.0E+251").
+// When that text would be longer than kMaxFormattedBytes (255) characters the
+// value is written in exponent form instead: a blank or "-", two significant
+// digits and a signed exponent of at least three digits (" 1.0E+251").
 std::string FormatAmount(double value, int decimals);
+
+// Longest text FormatAmount writes with all its digits. The same 255 as
+// kMaxAmountBytes, but a limit of its own: what is written, not what is read.
+inline constexpr std::size_t kMaxFormattedBytes = 255;
 
 // An infinity or a NaN, which no formula hands on, is written as "Inf" or
 // "Nan" after the same sign: "-Inf", "-Nan" when the sign bit is set.

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::isfinite(value)) return 0;  // no formula hands these on
 
   const std::string text = tva::FormatAmount(value, decimals);
-  if (text.size() > tva::kMaxAmountBytes) std::abort();
+  if (text.size() > tva::kMaxFormattedBytes) std::abort();
   if (!tva::fuzz::HasFormatShape(text, decimals)) std::abort();
   if ((text[0] == '-') != std::signbit(value)) std::abort();
 

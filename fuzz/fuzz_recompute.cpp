@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text == before[i]) continue;
     // Only outputs change, into an empty text or one FormatAmount writes.
     if (!roles || (field != roles->firstOutput && field != roles->secondOutput)) std::abort();
-    if (text.size() > tva::kMaxAmountBytes) std::abort();
+    if (text.size() > tva::kMaxFormattedBytes) std::abort();
     if (!text.empty() && !tva::fuzz::HasFormatShape(text, tva::kOutputDecimals)) std::abort();
   }
   return 0;

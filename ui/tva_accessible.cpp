@@ -35,20 +35,14 @@ QAccessibleInterface* ContainerRoles(const QString& className, QObject* object) 
   return nullptr;
 }
 
-QAccessible::UpdateHandler g_previousHandler = nullptr;
+// The update handler installed before ours, if any: what ours lets through
+// goes on to it, or to the platform's bridge when there is none. No module
+// of Qt installs one (checked on Qt 6.4.2 and 6.8.2), so in the program it
+// is the bridge.
+QAccessible::UpdateHandler g_next = nullptr;
 
-void OnlyFocusedCarets(QAccessibleEvent* event);
-
-// Qt hands an event to the platform's bridge only while no handler is
-// installed: QAccessible::updateAccessibility gives it to the handler
-// instead. That order inside Qt was checked on Qt 6.4.2 and 6.8.2;
-// focus_events_test (its recorder is such a bridge) fails if Qt changes it.
-void Forward(QAccessibleEvent* event) {
-  if (g_previousHandler != nullptr) return g_previousHandler(event);
-  QAccessible::installUpdateHandler(nullptr);
-  QAccessible::updateAccessibility(event);
-  QAccessible::installUpdateHandler(&OnlyFocusedCarets);
-}
+// The object whose caret moves are held back, if any (QuietCaret).
+const QObject* g_quietCaret = nullptr;
 
 // Only the field with the keyboard focus has a caret to report, as on the
 // desktop the window was designed for. QLineEdit reports caret moves of
@@ -59,17 +53,36 @@ void Forward(QAccessibleEvent* event) {
 void OnlyFocusedCarets(QAccessibleEvent* event) {
   if (event->type() == QAccessible::TextCaretMoved) {
     const QObject* object = event->object();
+    if (object == g_quietCaret) return;
     if (object != nullptr && object->isWidgetType() && !static_cast<const QWidget*>(object)->hasFocus()) return;
   }
-  Forward(event);
+  // QAccessible::updateAccessibility gives an event to the installed
+  // handler, and to the platform's bridge only while none is installed
+  // (Qt 6.4.2 calls the handler only while a screen reader listens, 6.8.2
+  // always): the event goes through it again with the next handler
+  // installed in ours' place, and then whichever handler was installed
+  // (ours, or a later one that passed the event on to ours) is put back.
+  // Public Qt has no other way to the bridge. That order inside
+  // updateAccessibility was checked on Qt 6.4.2 and 6.8.2; focus_events_test's
+  // carets_of_fields_without_the_focus_are_not_told and
+  // handler_installed_later_keeps_its_place fail if Qt changes it. What
+  // updateAccessibility does before the handler (a table's model change)
+  // runs twice for the event; the window has no table.
+  const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(g_next);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(installed);
 }
 
 }  // namespace
 
 void InstallAccessibleRoles() {
   QAccessible::installFactory(&ContainerRoles);
-  QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&OnlyFocusedCarets);
-  if (previous != &OnlyFocusedCarets) g_previousHandler = previous;
+  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&OnlyFocusedCarets);
+  if (previous != &OnlyFocusedCarets) g_next = previous;
 }
+
+QuietCaret::QuietCaret(const QObject* object) { g_quietCaret = object; }
+
+QuietCaret::~QuietCaret() { g_quietCaret = nullptr; }
 
 }  // namespace tva_main

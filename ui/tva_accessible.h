@@ -1,5 +1,8 @@
-// How the window's containers present themselves to assistive technology.
+// How the window's containers present themselves to assistive technology,
+// and which caret moves of the fields a screen reader hears.
 #pragma once
+
+class QObject;
 
 namespace tva_main {
 
@@ -13,5 +16,17 @@ namespace tva_main {
 // exists, so that it comes before Qt's own widget roles, and before the
 // window is made; calling it again changes nothing.
 void InstallAccessibleRoles();
+
+// While one lives, caret moves of `object` reach no screen reader: moves a
+// field makes for its own ends and takes back at once, which the user never
+// sees (a paste ends its undo step so). Needs InstallAccessibleRoles; one at
+// a time.
+class QuietCaret {
+ public:
+  explicit QuietCaret(const QObject* object);
+  ~QuietCaret();
+  QuietCaret(const QuietCaret&) = delete;
+  QuietCaret& operator=(const QuietCaret&) = delete;
+};
 
 }  // namespace tva_main

@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "ui/tva_accessible.h"
 
 namespace tva_main {
 
@@ -35,58 +39,159 @@ QString FirstLine(const QString& text) {
   return text;
 }
 
+FirstLinePaste::FirstLinePaste(QLineEdit* edit, std::function<bool()> parked)
+    : edit_(edit), parked_(std::move(parked)) {}
+
+bool FirstLinePaste::eventFilter(QObject* watched, QEvent* event) {
+  return watched == edit_ && Take(event);
+}
+
+bool FirstLinePaste::Take(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      // The paste keys: Ctrl+V, Shift+Insert, and where there is a selection
+      // Ctrl+Shift+Insert for it.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->matches(QKeySequence::Paste)) return false;
+      const bool selection = QGuiApplication::clipboard()->supportsSelection() &&
+                             key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                             key->key() == Qt::Key_Insert;
+      Paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+      key->accept();
+      return true;
+    }
+    case QEvent::ContextMenu:
+      OpenMenu(*static_cast<QContextMenuEvent*>(event));
+      return true;
+    case QEvent::MouseButtonRelease: {
+      // The middle button pastes the X11 selection where it was pressed (the
+      // press put the caret there), over nothing that was selected.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) return false;
+      if (!edit_->isReadOnly()) {
+        edit_->deselect();
+        Paste(QClipboard::Selection);
+      }
+      mouse->accept();
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return TakeDrag(static_cast<QDropEvent*>(event));
+    default:
+      return false;
+  }
+}
+
 namespace {
 
-// What a drop of `event`'s text may tell its source. Text that goes in
-// whole: what Qt's edit decides. Only the first line of it: the source must
-// keep all of its text, so the drop is a copy, and a source that only lets
-// its text be moved gets no drop. No first line: nothing goes in, no drop.
-// A move would have the source delete what the field never took.
-Qt::DropAction PartialDropAction(const QDropEvent& event) {
-  const QString text = event.mimeData()->text();
-  const QString line = FirstLine(text);
-  if (line == text) return event.dropAction();
-  if (line.isEmpty() || !event.possibleActions().testFlag(Qt::CopyAction)) return Qt::IgnoreAction;
-  return Qt::CopyAction;
+// Ends the current undo step of `edit`, which has no selection, leaving its
+// caret where it is. insert() joins the undo step of the typing around it,
+// so Ctrl+Z after a paste would also take back what was typed before.
+// QLineEdit ends a step whenever the caret moves: the caret steps aside and
+// comes back, out of the screen reader's hearing, for it never moved for the
+// user. An empty field has no typing left to join.
+// That a caret move ends the step is QLineEdit's inner working, not its
+// documented contract: checked on Qt 6.4.2 and 6.8.2; paste_test's
+// paste_is_one_undo_step fails if Qt changes it. So is that QLineEdit tells
+// the screen reader of each caret move at once, inside setCursorPosition
+// (same versions; focus_events_test's paste_tells_only_its_final_caret).
+void EndUndoStep(QLineEdit& edit) {
+  if (edit.text().isEmpty()) return;
+  const QuietCaret quiet(&edit);
+  const int caret = edit.cursorPosition();
+  edit.setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
+  edit.setCursorPosition(caret);
 }
 
 }  // namespace
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
-
-void TEdit::PasteFirstLine(QClipboard::Mode mode) {
-  if (isReadOnly()) return;
+void FirstLinePaste::Paste(QClipboard::Mode mode) {
+  if (edit_->isReadOnly()) return;
   const QString pasted = QGuiApplication::clipboard()->text(mode);
   const QString line = FirstLine(pasted);
   // Text whose first line is empty brings nothing to keep, and changes
   // nothing. An empty clipboard still removes a selection, as QLineEdit's
   // own paste does.
-  if (line.isEmpty() && (!pasted.isEmpty() || !hasSelectedText())) return;
-  EndUndoStep();
-  insert(line);
-  EndUndoStep();
+  if (line.isEmpty() && (!pasted.isEmpty() || !edit_->hasSelectedText())) return;
+  // Replacing a selection ends the step before it by itself (QLineEdit's
+  // inner working again, same versions: paste_is_one_undo_step's paste over
+  // a selection fails if Qt changes it).
+  if (!edit_->hasSelectedText()) EndUndoStep(*edit_);
+  edit_->insert(line);
+  EndUndoStep(*edit_);
 }
 
-void TEdit::EndUndoStep() {
-  // insert() joins the undo step of the typing around it, so Ctrl+Z after a
-  // paste would also take back what was typed before. QLineEdit ends a step
-  // whenever the caret moves: the caret steps aside and comes back, with the
-  // selection as it was. An empty field has no typing left to join.
-  // That a caret move ends the step is QLineEdit's inner working, not its
-  // documented contract: checked on Qt 6.4.2 and 6.8.2; paste_test's
-  // paste_is_one_undo_step fails if Qt changes it.
-  if (text().isEmpty()) return;
-  const int caret = cursorPosition();
-  const int length = selectionLength();
-  const int start = length > 0 ? selectionStart() : caret;
-  setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
-  if (length == 0) {
-    setCursorPosition(caret);
-  } else if (caret == start) {
-    setSelection(start + length, -length);
-  } else {
-    setSelection(start, length);
+void FirstLinePaste::OpenMenu(const QContextMenuEvent& event) {
+  // QLineEdit's menu, with its Paste item rewired to paste the first line.
+  // The item is known by its text (Qt 6.4.2 names none of them), or by the
+  // name later versions give it ("edit-paste", checked on Qt 6.8.2).
+  // paste_test's "menu" rows and app_parts_test's French menu fail if Qt
+  // changes both.
+  QMenu* menu = edit_->createStandardContextMenu();
+  if (menu == nullptr) return;
+  // A field whose caret is only parked at its start to show the first digit
+  // pastes after its amount, or over it when all of it is selected, as a
+  // field does whose caret the user left at the end.
+  const bool parked = parked_ ? parked_() : !edit_->hasFocus();
+  const QString pasteText = QLineEdit::tr("&Paste");
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(pasteText)) {
+      disconnect(action, &QAction::triggered, edit_, nullptr);
+      connect(action, &QAction::triggered, this, [this, parked] {
+        if (parked && edit_->selectedText() != edit_->text())
+          edit_->setCursorPosition(static_cast<int>(edit_->text().size()));
+        Paste(QClipboard::Clipboard);
+      });
+    }
   }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
+
+bool FirstLinePaste::TakeDrag(QDropEvent* event) {
+  // Text that goes in whole is QLineEdit's business. Of text that goes in
+  // only by its first line the source must keep all, so the drop is a copy,
+  // and a source that only lets its text be moved gets no drop; with no
+  // first line nothing goes in. A move would have the source delete what
+  // the field never took. What is answered while the text hovers is what
+  // the source shows, and some sources act on it rather than on the drop's
+  // answer.
+  const QMimeData* dragged = event->mimeData();
+  if (dragged == nullptr || !dragged->hasText()) return false;
+  QMimeData firstLine;
+  firstLine.setText(FirstLine(dragged->text()));
+  if (firstLine.text() == dragged->text()) return false;
+  if (firstLine.text().isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction)) {
+    event->ignore();
+    return true;
+  }
+  // The edit gets the first line, offered as a copy only, as if it had
+  // been dragged alone: it places the caret and takes the drop as usual.
+  const QPointF at = event->position();
+  const Qt::MouseButtons buttons = event->buttons();
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  std::unique_ptr<QDropEvent> copy;
+  if (event->type() == QEvent::DragEnter)
+    copy = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::CopyAction, &firstLine, buttons, modifiers);
+  else if (event->type() == QEvent::DragMove)
+    copy = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::CopyAction, &firstLine, buttons, modifiers);
+  else
+    copy = std::make_unique<QDropEvent>(at, Qt::CopyAction, &firstLine, buttons, modifiers);
+  // Its answer goes back to the source as a copy, whatever action the
+  // platform proposed to the edit (X11 proposes the source's own, a move).
+  QCoreApplication::sendEvent(edit_, copy.get());
+  event->setAccepted(copy->isAccepted());
+  if (copy->isAccepted()) event->setDropAction(Qt::CopyAction);
+  return true;
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), paste_(this, [this] { return selectOnRelease_ || !hasFocus(); }) {
+  // The place left belongs to the text it was taken in: a drop from
+  // elsewhere or a written result while the window is away leaves nothing
+  // to give back.
+  connect(this, &QLineEdit::textChanged, this, [this] { left_.reset(); });
 }
 
 void TEdit::SelectWhole() {
@@ -98,7 +203,8 @@ void TEdit::SelectWhole() {
 
 bool TEdit::event(QEvent* event) {
   // Key presses are offered to KeyDown here, before QWidget::event turns Tab
-  // into focus navigation and before keyPressEvent edits the text.
+  // into focus navigation and before keyPressEvent edits the text; pastes
+  // and drops then go to the paste policy before QLineEdit sees them.
   if (event->type() == QEvent::KeyPress) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     int key = keyEvent->key();
@@ -108,89 +214,12 @@ bool TEdit::event(QEvent* event) {
       return true;
     }
   }
+  if (paste_.Take(event)) return true;
   return QLineEdit::event(event);
 }
 
-void TEdit::keyPressEvent(QKeyEvent* event) {
-  // QLineEdit pastes every line and hides the line breaks, so a copied cell
-  // would read "120" and not be an amount. The paste keys (Ctrl+V,
-  // Shift+Insert, and where there is a selection Ctrl+Shift+Insert for it)
-  // paste its first line instead.
-  if (event->matches(QKeySequence::Paste)) {
-    const bool selection = QGuiApplication::clipboard()->supportsSelection() &&
-                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                           event->key() == Qt::Key_Insert;
-    PasteFirstLine(selection ? QClipboard::Selection : QClipboard::Clipboard);
-    event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
-}
-
-void TEdit::contextMenuEvent(QContextMenuEvent* event) {
-  // QLineEdit's menu, with its Paste item rewired to paste the first line.
-  // The item is known by its text (Qt 6.4.2 names none of them), or by the
-  // name later versions give it ("edit-paste", checked on Qt 6.8.2).
-  // paste_test's "menu" rows fail if Qt changes both.
-  QMenu* menu = createStandardContextMenu();
-  if (menu == nullptr) return;
-  // A field that was not being edited when the menu was asked for (the
-  // right button's press brought the focus, or it has none) keeps its caret
-  // at the start only to show the first digit: its paste goes after the
-  // amount, or over it when all of it is selected, as in Qt's own field.
-  const bool notEdited = selectOnRelease_ || !hasFocus();
-  const QString pasteText = QLineEdit::tr("&Paste");
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(pasteText)) {
-      disconnect(action, &QAction::triggered, this, nullptr);
-      connect(action, &QAction::triggered, this, [this, notEdited] {
-        if (notEdited && selectedText() != text()) setCursorPosition(static_cast<int>(text().size()));
-        PasteFirstLine();
-      });
-    }
-  }
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-}
-
-void TEdit::dragEnterEvent(QDragEnterEvent* event) {
-  // QLineEdit's own enter handler calls its move handler directly.
-  dragMoveEvent(event);
-}
-
-void TEdit::dragMoveEvent(QDragMoveEvent* event) {
-  // What is answered here is what the source shows, and some sources act
-  // on it rather than on the drop's answer. A text the field would not take
-  // leaves the caret and the selection alone.
-  const QMimeData* dragged = event->mimeData();
-  const Qt::DropAction action =
-      dragged != nullptr && dragged->hasText() ? PartialDropAction(*event) : event->dropAction();
-  if (action == Qt::IgnoreAction) {
-    event->ignore();
-    return;
-  }
-  QLineEdit::dragMoveEvent(event);
-  if (event->isAccepted()) event->setDropAction(action);
-}
-
 void TEdit::dropEvent(QDropEvent* event) {
-  // Dropped text is a paste too: QLineEdit handles the drop (caret, moves
-  // within the field) of the first line only.
-  const QMimeData* dropped = event->mimeData();
-  if (dropped == nullptr || !dropped->hasText() || FirstLine(dropped->text()) == dropped->text()) {
-    QLineEdit::dropEvent(event);
-  } else if (PartialDropAction(*event) == Qt::IgnoreAction || isReadOnly()) {
-    event->ignore();
-  } else {
-    QMimeData firstLine;
-    firstLine.setText(FirstLine(dropped->text()));
-    // Offered as a copy only, so that QLineEdit takes it as one.
-    QDropEvent copy(event->position(), Qt::CopyAction, &firstLine, event->buttons(), event->modifiers(),
-                    event->type());
-    QLineEdit::dropEvent(&copy);
-    event->setDropAction(copy.dropAction());
-    event->setAccepted(copy.isAccepted());
-  }
+  QLineEdit::dropEvent(event);
   // A drop leaves the focus where it was: a field dropped into while another
   // has the focus shows where its amount begins, as fields without the
   // focus do.
@@ -220,16 +249,16 @@ void TEdit::focusInEvent(QFocusEvent* event) {
       break;
     case Qt::ActiveWindowFocusReason:
       // The window comes back: the caret and the selection are where the
-      // user left them.
-      if (savedCaret_ >= 0 && savedCaret_ <= text().size() && savedAnchor_ <= text().size())
-        setSelection(savedAnchor_, savedCaret_ - savedAnchor_);
+      // user left them. A text changed meanwhile stays as it was shown,
+      // from its start.
+      if (left_) setSelection(left_->anchor, left_->caret - left_->anchor);
       break;
     default:
       // Closing a popup gives back the focus the field already had: its
       // selection stays as the user left it.
       break;
   }
-  savedCaret_ = savedAnchor_ = -1;
+  left_.reset();
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
@@ -243,14 +272,18 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
   switch (event->reason()) {
     case Qt::PopupFocusReason:
       return;
-    case Qt::ActiveWindowFocusReason:
-      savedCaret_ = savedAnchor_ = cursorPosition();
-      if (hasSelectedText()) savedAnchor_ = savedCaret_ == selectionStart() ? selectionEnd() : selectionStart();
-      break;
+    case Qt::ActiveWindowFocusReason: {
+      const int caret = cursorPosition();
+      int anchor = caret;
+      if (hasSelectedText()) anchor = caret == selectionStart() ? selectionEnd() : selectionStart();
+      setCursorPosition(0);
+      left_ = Place{caret, anchor};
+      return;
+    }
     default:
-      break;
+      setCursorPosition(0);
+      return;
   }
-  setCursorPosition(0);
 }
 
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -261,20 +294,14 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) SelectWhole();
 }
 
+void TEdit::mousePressEvent(QMouseEvent* event) {
+  // A middle click that brought the focus pastes; it selects nothing then,
+  // nor at the next left click.
+  if (event->button() == Qt::MiddleButton) selectOnRelease_ = false;
+  QLineEdit::mousePressEvent(event);
+}
+
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-  // The middle button pastes the X11 selection where it was pressed (the
-  // press put the caret there): its first line only.
-  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-    // A middle click that brought the focus pastes; it selects nothing then,
-    // nor at the next left click.
-    selectOnRelease_ = false;
-    if (!isReadOnly()) {
-      deselect();
-      PasteFirstLine(QClipboard::Selection);
-    }
-    event->accept();
-    return;
-  }
   QLineEdit::mouseReleaseEvent(event);
   // Qt leaves the caret where the click put it; a click that brought the
   // focus selects the whole field once the left button comes up.

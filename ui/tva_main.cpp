@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -276,13 +277,7 @@ void TWdMain::ApplyMode() {
   // Step 1: empty each field, then make it silver. The change events this
   // raises recolour the field but must not compute from the old texts.
   {
-    struct Emptying {
-      bool& flag;
-      explicit Emptying(bool& f) : flag(f) { flag = true; }
-      ~Emptying() { flag = false; }
-      Emptying(const Emptying&) = delete;
-      Emptying& operator=(const Emptying&) = delete;
-    } emptying(emptyingFields_);
+    const QScopedValueRollback emptying(emptyingFields_, true);
     // QLineEdit::setText rather than the field model's SetText: it also
     // forgets the undo history of a field that is already empty (and then
     // raises no change event), so that Ctrl+Z cannot bring back a text from

@@ -1,14 +1,14 @@
+// The fixed frame on X11. Built only where the window is X11's (ui's
+// CMakeLists.txt adds this file with xcb), so nothing here needs a guard.
 #include "ui/window_frame.h"
 
-#include <QGuiApplication>
-#include <QWidget>
-
-#if TVA_HAVE_XCB
 #include <QByteArray>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -16,11 +16,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
-#endif
 
 namespace tva_main {
 
-#if TVA_HAVE_XCB
 namespace {
 
 // _MOTIF_WM_HINTS as window managers read it: five 32-bit items.
@@ -259,10 +257,8 @@ class FrameKeeper final : public QObject {
 };
 
 }  // namespace
-#endif
 
 void RequestFixedFrame(QWidget* window) {
-#if TVA_HAVE_XCB
   // Qt's xcb platform writes its own Motif hints when it makes the native
   // window and when the window flags change, never at mapping: written
   // between the two, ours are the ones the window manager reads. That order
@@ -298,9 +294,6 @@ void RequestFixedFrame(QWidget* window) {
   static const QString kKeeperName = QStringLiteral("tvaFrameKeeper");
   if (window->findChild<QObject*>(kKeeperName, Qt::FindDirectChildrenOnly) == nullptr)
     (new FrameKeeper(window, connection, xid, sizeHints))->setObjectName(kKeeperName);
-#else
-  (void)window;
-#endif
 }
 
 }  // namespace tva_main

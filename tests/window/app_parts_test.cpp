@@ -1,16 +1,23 @@
 // What the program sets up around the window: an icon drawn for every size
 // and pixel ratio, and Qt's own texts in French.
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 #include <memory>
 
 #include "app/icon.h"
 #include "app/qt_texts.h"
+#include "paste_ways.h"
 #include "ui/tva_controls.h"
+#include "window_fixture.h"
 
 class AppPartsTest : public QObject {
   Q_OBJECT
@@ -56,6 +63,41 @@ class AppPartsTest : public QObject {
     QVERIFY2(all.contains(QStringLiteral("Coller")) && all.contains(QStringLiteral("Copier")), qPrintable(all));
     QMessageBox box(QMessageBox::Critical, QString(), QString(), QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+  }
+
+  void own_french_comes_before_the_system_one() {
+    // A build that carries Qt's French texts (the Windows one; this test
+    // program too) takes its own, made for the Qt it was built with, over
+    // whatever the system has.
+    const QString system = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_fr.qm");
+    if (!QFile::exists(system)) QSKIP("no French translation on the system to choose over");
+    const QString own = QStringLiteral(":/translations/qtbase_fr.qm");
+    QVERIFY(QFile::exists(own));
+    QVERIFY(tva_app::InstallQtFrench());
+    const QList<QTranslator*> installed = qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly);
+    QVERIFY(!installed.isEmpty());
+    QCOMPARE(installed.last()->filePath(), own);
+  }
+
+  void french_menu_pastes_the_first_line() {
+    // The context menu of a field as the program shows it, in French: its
+    // "Coller" keeps the first line of a copied cell.
+    QVERIFY(tva_app::InstallQtFrench());
+    QWidget window;
+    auto* edit = new tva_main::TEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    TVA_QTRY(QTRY_VERIFY(edit->hasFocus()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("120\n"));
+    QMenu* menu = tva_test::OpenContextMenu(edit, QContextMenuEvent::Keyboard, QPoint(4, edit->height() / 2));
+    QVERIFY(menu != nullptr);
+    QAction* paste = tva_test::PasteItem(*menu, QStringLiteral("Coller"));
+    QVERIFY(paste != nullptr);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(edit->text(), QStringLiteral("120"));
   }
 };
 

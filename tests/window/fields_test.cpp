@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "paste_ways.h"
 #include "window_fixture.h"
 
 using tva_test::kCream;
@@ -506,6 +507,48 @@ class FieldsTest : public tva_test::WindowTest {
     TVA_QTRY(QTRY_COMPARE(QApplication::activeWindow(), &Window()));
     Type("5");
     QCOMPARE(Edit(1)->text(), QStringLiteral("55"));
+  }
+
+  void window_back_gives_the_caret_back_to_its_own_text_data() {
+    QTest::addColumn<int>("field");         // the field that has the focus
+    QTest::addColumn<QString>("dropped");   // dropped into TTC from elsewhere meanwhile
+    QTest::addColumn<QString>("selection");  // selected in the field once back
+    QTest::addColumn<int>("caret");
+    // 120 in TTC, its last digit selected from the right: the caret at 2.
+    QTest::newRow("TTC, nothing changed") << 1 << "" << "0" << 2;
+    QTest::newRow("TTC, a drop into it") << 1 << "45\n" << "" << 0;
+    // HT 100.000, its last digit selected the same way.
+    QTest::newRow("HT, nothing changed") << 3 << "" << "0" << 6;
+    QTest::newRow("HT, a new result") << 3 << "45\n" << "" << 0;
+  }
+
+  void window_back_gives_the_caret_back_to_its_own_text() {
+    // Another window takes the focus and gives it back. The field shows its
+    // start meanwhile; back, it has its caret and selection as the user left
+    // them, unless its text changed meanwhile: then there is nothing to give
+    // back, and it stays as it was shown, from its start.
+    QFETCH(int, field);
+    QFETCH(QString, dropped);
+    QFETCH(QString, selection);
+    QFETCH(int, caret);
+    EnterRateThenTtc("120");
+    for (int n = 1; n < field; ++n) Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Edit(field));
+    Key(Qt::Key_End);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    if (!dropped.isEmpty()) {
+      QVERIFY(tva_test::DropText(Edit(1), QPoint(2, Edit(1)->height() / 2), dropped).accepted);
+      QCOMPARE(Texts(), QStringLiteral("45120|20|37600.000|7520.000"));
+    }
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    QCOMPARE(Focused(), Edit(field));
+    QCOMPARE(Edit(field)->selectedText(), selection);
+    QCOMPARE(Edit(field)->cursorPosition(), caret);
   }
 };
 

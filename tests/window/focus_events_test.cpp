@@ -1,12 +1,14 @@
 // What a screen reader is told about the focus while the keyboard walks the
-// mode buttons. Qt sends each accessibility event to the platform's bridge
-// (AT-SPI on Linux); a bridge of our own, linked into this program, records
-// the Focus events in its place, each with the widget that has the focus
-// when it arrives.
+// mode buttons, and about the caret of the fields. Qt sends each
+// accessibility event to the platform's bridge (AT-SPI on Linux); a bridge
+// of our own, linked into this program, records the Focus events in its
+// place, each with the widget that has the focus when it arrives, and the
+// caret moves.
 #include <QAccessible>
 #include <QAccessibleBridge>
 #include <QAccessibleBridgePlugin>
 #include <QAccessibleInterface>
+#include <QClipboard>
 #include <QtPlugin>
 
 #include "window_fixture.h"
@@ -18,15 +20,44 @@ struct FocusEvent {
   QWidget* focused;   // what has it
 };
 
+struct CaretEvent {
+  QObject* field;
+  int position;
+};
+
 std::vector<FocusEvent> g_focusEvents;
+std::vector<CaretEvent> g_caretEvents;
 
 class FocusRecorder : public QAccessibleBridge {
  public:
   void setRootObject(QAccessibleInterface*) override {}
   void notifyAccessibilityUpdate(QAccessibleEvent* event) override {
+    // Qt 6.4 hands an event to the installed update handler only while a
+    // screen reader listens, which this platform never says (Qt 6.8 always
+    // does); the recorder then hands it on in Qt's place. An event that
+    // reaches it while no handler is installed is one that the handler
+    // passed on to the screen reader.
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handler);
+    if (handler != nullptr) {
+      handler(event);
+      return;
+    }
     if (event->type() == QAccessible::Focus) g_focusEvents.push_back({event->object(), QApplication::focusWidget()});
+    if (event->type() == QAccessible::TextCaretMoved)
+      g_caretEvents.push_back({event->object(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition()});
   }
 };
+
+// An update handler installed after the program's, as another part of a
+// program may install one: it counts the events and passes each on to the
+// handler it replaced, as Qt asks of one.
+QAccessible::UpdateHandler g_replaced = nullptr;
+int g_passedOn = 0;
+void CountingHandler(QAccessibleEvent* event) {
+  ++g_passedOn;
+  g_replaced(event);
+}
 
 }  // namespace
 
@@ -57,6 +88,22 @@ class FocusEventsTest : public tva_test::WindowTest {
     QStringList names;
     for (const FocusEvent& event : g_focusEvents) names << (event.named ? event.named->objectName() : "(none)");
     return names.join(' ');
+  }
+
+  // The recorded caret events, as "Edit1@3", for messages and comparisons.
+  static QString Carets() {
+    QStringList carets;
+    for (const CaretEvent& event : g_caretEvents)
+      carets << QStringLiteral("%1@%2").arg(event.field ? event.field->objectName() : "(none)").arg(event.position);
+    return carets.join(' ');
+  }
+
+  // Mode 1 with TVA % 20, the focus back in TTC.
+  void RateThenTtc() {
+    Key(Qt::Key_Return);
+    Type("20");
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Edit(1));
   }
 
  private slots:
@@ -101,6 +148,74 @@ class FocusEventsTest : public tva_test::WindowTest {
       QVERIFY2(event.named == event.focused, qPrintable("focus events named: " + Named()));
     QCOMPARE(g_focusEvents.back().named, Mode(mode));
     QCOMPARE(Mode(), mode);
+  }
+
+  void carets_of_fields_without_the_focus_are_not_told() {
+    // Typing into TTC writes HT and Part TVA, which moves their carets; only
+    // TTC's caret is told, at each digit.
+    RateThenTtc();
+    g_caretEvents.clear();
+    Type("120");
+    QCOMPARE(Texts(), QStringLiteral("120|20|100.000|20.000"));
+    QCOMPARE(Carets(), QStringLiteral("Edit1@1 Edit1@2 Edit1@3"));
+  }
+
+  // A paste moves the caret once, to the end of what it put in; the steps
+  // it takes to end its undo step are never told.
+  void paste_tells_only_its_final_caret_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("lefts");      // Left presses after typing 16
+    QTest::addColumn<bool>("selectOne");  // Shift+Left then
+    QTest::addColumn<QString>("carets");
+    QTest::newRow("ctrl+v at the end") << "ctrl+v" << 0 << false << "Edit1@3";
+    QTest::newRow("ctrl+v in the middle") << "ctrl+v" << 1 << false << "Edit1@2";
+    QTest::newRow("ctrl+v at the start") << "ctrl+v" << 2 << false << "Edit1@1";
+    QTest::newRow("ctrl+v over a selection") << "ctrl+v" << 1 << true << "Edit1@1";
+    QTest::newRow("shift+insert in the middle") << "shift+insert" << 1 << false << "Edit1@2";
+    if (QGuiApplication::clipboard()->supportsSelection())
+      QTest::newRow("middle click in the middle") << "middle click" << 1 << false << "Edit1@2";
+  }
+
+  void paste_tells_only_its_final_caret() {
+    QFETCH(QString, how);
+    QFETCH(int, lefts);
+    QFETCH(bool, selectOne);
+    QFETCH(QString, carets);
+    RateThenTtc();
+    Type("16");
+    for (int i = 0; i < lefts; ++i) Key(Qt::Key_Left);
+    if (selectOne) Key(Qt::Key_Left, Qt::ShiftModifier);
+    const QPoint caret = Edit(1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    g_caretEvents.clear();
+    if (how == "middle click") {
+      QGuiApplication::clipboard()->setText(QStringLiteral("2\n9"), QClipboard::Selection);
+      QTest::mouseClick(Edit(1), Qt::MiddleButton, Qt::NoModifier, caret);
+    } else {
+      QGuiApplication::clipboard()->setText(QStringLiteral("2\n9"));
+      if (how == "ctrl+v")
+        Key(Qt::Key_V, Qt::ControlModifier);
+      else
+        Key(Qt::Key_Insert, Qt::ShiftModifier);
+    }
+    QCOMPARE(Edit(1)->text().size(), selectOne ? 2 : 3);
+    QCOMPARE(Carets(), carets);
+    QCOMPARE(Edit(1)->cursorPosition(), g_caretEvents.back().position);
+  }
+
+  void handler_installed_later_keeps_its_place() {
+    // A handler installed after the program's, passing events on to it:
+    // what it passes on still reaches the screen reader, filtered, and it
+    // stays installed.
+    RateThenTtc();
+    g_replaced = QAccessible::installUpdateHandler(&CountingHandler);
+    QVERIFY(g_replaced != nullptr);
+    g_passedOn = 0;
+    g_caretEvents.clear();
+    Type("12");
+    const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(g_replaced);
+    QVERIFY(installed == &CountingHandler);
+    QVERIFY(g_passedOn > 2);
+    QCOMPARE(Carets(), QStringLiteral("Edit1@1 Edit1@2"));
   }
 };
 

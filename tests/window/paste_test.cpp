@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "paste_ways.h"
 #include "ui/tva_controls.h"
 #include "window_fixture.h"
 
@@ -25,27 +26,6 @@ class PasteTest : public tva_test::WindowTest {
     QCOMPARE(Focused(), Edit(1));
   }
 
-  // Opens `edit`'s context menu as asked for at `at`, and returns it once it
-  // has had its turn to show; null when none opened.
-  static QMenu* OpenContextMenu(QWidget* edit, QContextMenuEvent::Reason reason, QPoint at) {
-    QContextMenuEvent request(reason, at, edit->mapToGlobal(at));
-    QApplication::sendEvent(edit, &request);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    // The offscreen platform activates a window it shows later, from the
-    // event queue: the menu's turn comes now, not after it has closed.
-    if (menu != nullptr) QCoreApplication::processEvents();
-    return menu;
-  }
-
-  // The menu's Paste item; null when it offers none.
-  static QAction* PasteItem(const QMenu& menu) {
-    QAction* paste = nullptr;
-    for (QAction* action : menu.actions()) {
-      if (action->text().contains(QStringLiteral("Paste"))) paste = action;
-    }
-    return paste;
-  }
-
   // Pastes `text` into the focused field at its caret the way `how` says.
   void Paste(const QString& how, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(Focused());
@@ -57,13 +37,8 @@ class PasteTest : public tva_test::WindowTest {
       return;
     }
     if (how == "drop") {
-      QMimeData dropped;
-      dropped.setText(text);
-      QDragEnterEvent enter(caret, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(edit, &enter);
-      QDropEvent drop(caret, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(edit, &drop);
-      QCOMPARE(drop.isAccepted(), !edit->isReadOnly() && !tva_main::FirstLine(text).isEmpty());
+      QCOMPARE(tva_test::DropText(edit, caret, text).accepted,
+               !edit->isReadOnly() && !tva_main::FirstLine(text).isEmpty());
       return;
     }
     QGuiApplication::clipboard()->setText(text);
@@ -72,9 +47,9 @@ class PasteTest : public tva_test::WindowTest {
     } else if (how == "shift+insert") {
       Key(Qt::Key_Insert, Qt::ShiftModifier);
     } else if (how == "menu") {
-      QMenu* menu = OpenContextMenu(edit, QContextMenuEvent::Keyboard, caret);
+      QMenu* menu = tva_test::OpenContextMenu(edit, QContextMenuEvent::Keyboard, caret);
       QVERIFY(menu != nullptr);
-      QAction* paste = PasteItem(*menu);
+      QAction* paste = tva_test::PasteItem(*menu);
       // A read-only field's menu offers no paste at all.
       QCOMPARE(paste != nullptr, !edit->isReadOnly());
       if (paste != nullptr) {
@@ -87,12 +62,6 @@ class PasteTest : public tva_test::WindowTest {
     } else {
       QFAIL("unknown way of pasting");
     }
-  }
-
-  static QStringList Ways() {
-    QStringList ways{"ctrl+v", "shift+insert", "menu", "drop"};
-    if (QGuiApplication::clipboard()->supportsSelection()) ways << "middle click";
-    return ways;
   }
 
  private slots:
@@ -113,7 +82,7 @@ class PasteTest : public tva_test::WindowTest {
         {"an empty first line", QStringLiteral("\n120"), QString(), QString()},
         {"one line", QStringLiteral("240"), QStringLiteral("240"), QStringLiteral("200.000")},
     };
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       for (const Case& c : cases) QTest::addRow("%s, %s", qPrintable(how), c.name) << how << c.pasted << c.ttc << c.ht;
     }
   }
@@ -131,7 +100,7 @@ class PasteTest : public tva_test::WindowTest {
 
   void paste_goes_in_at_the_caret_data() {
     QTest::addColumn<QString>("how");
-    for (const QString& how : Ways()) QTest::newRow(qPrintable(how)) << how;
+    for (const QString& how : tva_test::PasteWays()) QTest::newRow(qPrintable(how)) << how;
   }
 
   void paste_goes_in_at_the_caret() {
@@ -177,9 +146,9 @@ class PasteTest : public tva_test::WindowTest {
     const QPoint at(Edit(1)->width() - 6, Edit(1)->height() / 2);
     QTest::mousePress(Edit(1), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(Focused(), Edit(1));
-    QMenu* menu = OpenContextMenu(Edit(1), QContextMenuEvent::Mouse, at);
+    QMenu* menu = tva_test::OpenContextMenu(Edit(1), QContextMenuEvent::Mouse, at);
     QVERIFY(menu != nullptr);
-    QAction* paste = PasteItem(*menu);
+    QAction* paste = tva_test::PasteItem(*menu);
     QVERIFY(paste != nullptr);
     paste->trigger();
     menu->close();
@@ -203,7 +172,7 @@ class PasteTest : public tva_test::WindowTest {
   void paste_is_one_undo_step_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("pasted");
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       if (how == "drop") continue;  // a drop is QLineEdit's own, caret and all
       QTest::addRow("%s, one line", qPrintable(how)) << how << QStringLiteral("20");
       QTest::addRow("%s, a cell", qPrintable(how)) << how << QStringLiteral("20\r\n");
@@ -239,7 +208,7 @@ class PasteTest : public tva_test::WindowTest {
   void paste_without_a_first_line_changes_nothing_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("pasted");
-    for (const QString& how : Ways()) {
+    for (const QString& how : tva_test::PasteWays()) {
       QTest::addRow("%s, an empty first line", qPrintable(how)) << how << QStringLiteral("\n120");
       QTest::addRow("%s, a Windows line end", qPrintable(how)) << how << QStringLiteral("\r\n");
     }
