@@ -68,10 +68,11 @@ find_window() {
 }
 
 # Waits up to SECONDS for the program's window, by its title (and of the
-# process PID when given), and prints its id; fails when none came.
+# process PID when given), and prints its id; fails when none came. xdotool
+# takes a window that meets any one of its conditions unless told --all.
 tva_window() {
   local seconds=$1 pid=${2:-}
-  find_window "$seconds" ${pid:+--pid "$pid"} --name "$TVA_WINDOW_TITLE_PATTERN" ||
+  find_window "$seconds" --all ${pid:+--pid "$pid"} --name "$TVA_WINDOW_TITLE_PATTERN" ||
     fail "no window titled \"$TVA_WINDOW_TITLE\" within $seconds s"
 }
 

@@ -53,7 +53,7 @@ drag_case() {
   : >"$scratch/said"
   "$source_exe" "$text" "$own" >"$scratch/heard" 2>"$scratch/said" & source_pid=$!
   pids+=("$source_pid")
-  find_window 10 --pid "$source_pid" --name '^tva drag source$' >/dev/null || fail "no drag source window"
+  find_window 10 --all --pid "$source_pid" --name '^tva drag source$' >/dev/null || fail "no drag source window"
   # Past Qt's start distance inside the source's window (at 0, 0, 120 x 40).
   xdotool mousemove --sync 60 20 mousedown 1 mousemove --sync 75 25
   source_says 0 dragging

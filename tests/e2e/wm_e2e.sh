@@ -159,7 +159,7 @@ window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 # one seen is not always it (under mutter 48 it is not).
 framed() {
   local window
-  for window in $(visible_windows --pid "$tva_pid" --name "$TVA_WINDOW_TITLE_PATTERN"); do
+  for window in $(visible_windows --all --pid "$tva_pid" --name "$TVA_WINDOW_TITLE_PATTERN"); do
     wid=$window
     managed && return 0
   done
