@@ -9,19 +9,26 @@ TVA_RUN_PACKAGES=(
   fonts-liberation
 )
 
+# What the tests of a plain build need beyond that (the packager's build in
+# the README: cmake -B build && cmake --build build && ctest): GoogleTest, the
+# reference comparison's Python, and the install and icon checks' tools.
+TVA_CHECK_PACKAGES=(
+  libgtest-dev python3
+  desktop-file-utils appstream dpkg-dev file imagemagick
+)
+
 # Everything the project builds, tests and measures with, from Debian packages
-# (scripts/test).
+# (scripts/test): the above, and the benchmarks, the fuzzers, the cross
+# builds, the desktop fonts, the X display and what the end-to-end tests
+# start on it.
 TVA_PACKAGES=(
-  cmake g++ make pkg-config
-  qt6-base-dev libgl-dev qt6-translations-l10n
-  libgtest-dev libbenchmark-dev
-  clang libclang-rt-dev
-  python3 binutils
+  "${TVA_RUN_PACKAGES[@]}"
+  "${TVA_CHECK_PACKAGES[@]}"
+  libbenchmark-dev libx11-dev libxdamage-dev libxtst-dev
+  clang libclang-rt-dev binutils
   googletest g++-aarch64-linux-gnu qemu-user qemu-user-static
-  desktop-file-utils appstream dpkg-dev file
-  xvfb xauth xdotool xclip x11-utils x11-apps imagemagick librsvg2-bin libxcb1-dev
-  libx11-dev libxdamage-dev libxtst-dev
-  fontconfig fonts-liberation fonts-cantarell fonts-noto-core fonts-dejavu
+  xvfb xauth xdotool xclip x11-utils x11-apps librsvg2-bin
+  fontconfig fonts-cantarell fonts-noto-core fonts-dejavu
   qt6-gtk-platformtheme gnome-themes-extra
   orca at-spi2-core dbus speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
   mutter metacity xfwm4 openbox kwin-x11 kwin-style-breeze wmctrl

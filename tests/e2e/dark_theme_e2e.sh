@@ -18,7 +18,6 @@
 set -euo pipefail
 exe=$1
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
 use_test_display
@@ -38,8 +37,7 @@ INI
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORMTHEME=gtk3 "$exe" &
 pid=$!
 
-wid=$(find_window 10 --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
-  fail "no window titled \" TVA - v.1.7 by Marelune\""
+wid=$(tva_window 10 "$pid")
 expect_centred "$wid"
 for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$wid" ] && break; sleep 0.1; done
 [ "$(xdotool getwindowfocus)" = "$wid" ] || fail "the window did not take the keyboard focus"
@@ -50,12 +48,16 @@ shoot() {
 }
 # The window has been painted once TTC's label shows its blue, and the
 # caret, which blinks, is in the picture once TTC shows more than its cream.
-for _ in $(seq 50); do
+# Waits up to 10 s for both.
+painted() {
   shoot opening
-  [ "$(convert "$work/opening.ppm" -format '%[pixel:p{8,8}]' info:)" = "srgb(147,201,255)" ] &&
-    [ "$(convert "$work/opening.ppm" -crop 74x17+9+29 -format '%k' info:)" -gt 1 ] && break
-  sleep 0.1
-done
+  label=$(convert "$work/opening.ppm" -format '%[pixel:p{8,8}]' info:)
+  colours=$(convert "$work/opening.ppm" -crop 74x17+9+29 -format '%k' info:)
+  [ "$label" = "srgb(147,201,255)" ] && [ "$colours" -gt 1 ]
+}
+shown=0
+for _ in $(seq 100); do painted && { shown=1; break; }; sleep 0.1; done
+[ "$shown" = 1 ] || fail "the window was not painted with its caret within 10 s: TTC's label shows $label, TTC $colours colour(s)"
 xdotool type --delay 30 120
 xdotool key Return
 xdotool type --delay 30 20

@@ -1,7 +1,20 @@
 # Checks shared by the end-to-end tests that drive the program's window
 # from outside with xdotool (tests/e2e on Linux, tests/windows under Wine,
-# the package test's start of the installed program).
-# Sourced; the caller defines fail MESSAGE.
+# the package test's start of the installed program). Sourced.
+
+# The window's title, as the program sets it, and as the pattern that
+# xdotool search --name takes (a regular expression) for exactly that title.
+TVA_WINDOW_TITLE=' TVA - v.1.7 by Marelune'
+TVA_WINDOW_TITLE_PATTERN="^${TVA_WINDOW_TITLE//./\\.}\$"
+
+# fail MESSAGE: says "FAIL: MESSAGE" on standard error, with the case in
+# brackets when the test names one in fail_context, and ends the test. A
+# test may define its own before sourcing this file.
+say_failure() { echo "FAIL${fail_context:+ ($fail_context)}: $*" >&2; }
+declare -F fail >/dev/null || fail() {
+  say_failure "$@"
+  exit 1
+}
 
 # Points the test at the X display the end-to-end tests share
 # (TVA_E2E_DISPLAY), or skips it (exit 77) when there is none. The program
@@ -54,6 +67,15 @@ find_window() {
   echo "${found%%$'\n'*}"
 }
 
+# Waits up to SECONDS for the program's window, by its title (and of the
+# process PID when given), and prints its id; fails when none came. xdotool
+# takes a window that meets any one of its conditions unless told --all.
+tva_window() {
+  local seconds=$1 pid=${2:-}
+  find_window "$seconds" --all ${pid:+--pid "$pid"} --name "$TVA_WINDOW_TITLE_PATTERN" ||
+    fail "no window titled \"$TVA_WINDOW_TITLE\" within $seconds s"
+}
+
 # The window, found on a display without a window manager, is the form's
 # client area (346 x 94), centred on the screen by integer division. Leaves
 # its place in X and Y.
@@ -83,16 +105,25 @@ expect_next_field() {
   fail "$name shows '$got', expected $expected"
 }
 
-# The program, started in the background as PID, ends within 15 s of WHAT
-# with exit code 0.
-wait_exit() {
+# Whether the program, started in the background as PID, ends within 15 s
+# of WHAT with exit code 0. When not, leaves why in ended_why, and stops
+# the program if it still runs.
+ended_with_0() {
   local pid=$1 what=$2 rc=0
   for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "still running after $what"
+  if kill -0 "$pid" 2>/dev/null; then
+    ended_why="still running 15 s after $what"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 1
+  fi
   wait "$pid" || rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $what"
+  [ "$rc" -eq 0 ] || { ended_why="exit code $rc after $what"; return 1; }
   echo "closed by $what, exit code 0"
 }
+
+# The same, or the test fails.
+wait_exit() { ended_with_0 "$@" || fail "$ended_why"; }
 
 # Moves the pointer to X, Y and waits until it is there. xdotool's --sync
 # waits for a motion event, which never comes when the pointer is already

@@ -10,10 +10,7 @@
 set -euo pipefail
 exe=$1
 source_exe=$2
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
-
 use_test_display
 
 scratch=$(mktemp -d)
@@ -25,27 +22,48 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to 10 s for the drag source to say LINE (drag_source.cpp) after
+# its first FROM lines on standard error; fails with all it said instead.
+# Leaves in said_lines how many lines it had said then.
+source_says() {
+  local from=$1 line=$2
+  for _ in $(seq 100); do
+    if tail -n "+$((from + 1))" "$scratch/said" | grep -qxF "$line"; then
+      said_lines=$(wc -l <"$scratch/said")
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "dragging '$text': the source did not say \"$line\" within 10 s; it said: $(tr '\n' '|' <"$scratch/said")"
+}
+
 # Drags TEXT ("\n" for a line break) from a new source onto TTC of a new
-# window, and expects the source to hear ACTION and TTC to read TTC after.
+# window, and expects TTC to answer ACTION while the text is over it, the
+# source to hear ACTION from the drop, and TTC to read TTC after. Each step
+# waits for the one before: the drag has the pointer, the source's own
+# window has answered (with another action than TTC must), TTC has answered;
+# only then is the button released.
 drag_case() {
-  local text=$1 action=$2 ttc=$3 wid sid tva_pid source_pid heard
+  local text=$1 action=$2 ttc=$3 own=move wid tva_pid source_pid heard
+  [ "$action" = move ] && own=copy
   "$exe" & tva_pid=$!
   pids+=("$tva_pid")
-  wid=$(find_window 10 --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$') || fail "no window"
+  wid=$(tva_window 10 "$tva_pid")
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  "$source_exe" "$text" >"$scratch/heard" & source_pid=$!
+  : >"$scratch/said"
+  "$source_exe" "$text" "$own" >"$scratch/heard" 2>"$scratch/said" & source_pid=$!
   pids+=("$source_pid")
-  sid=$(find_window 10 --pid "$source_pid" --name '^tva drag source$') || fail "no drag source window"
-  # TTC's middle, in the form's place: 6, 26, 80 x 23.
-  local tx=$((X + 46)) ty=$((Y + 37))
-  xdotool mousemove --sync 60 20 mousedown 1
-  for step in 1 2 3 4; do xdotool mousemove --sync $((60 + step * 10)) $((20 + step * 5)); sleep 0.1; done
-  for step in 1 2 3 4 5; do
-    xdotool mousemove --sync $((tx - 25 + step * 5)) $((ty - 5 + step)); sleep 0.1
-  done
-  sleep 0.3
+  find_window 10 --all --pid "$source_pid" --name '^tva drag source$' >/dev/null || fail "no drag source window"
+  # Past Qt's start distance inside the source's window (at 0, 0, 120 x 40).
+  xdotool mousemove --sync 60 20 mousedown 1 mousemove --sync 75 25
+  source_says 0 dragging
+  xdotool mousemove --sync 80 28
+  source_says 0 "over: $own"
+  # Straight onto TTC's middle, in the form's place: 6, 26, 80 x 23.
+  xdotool mousemove --sync $((X + 46)) $((Y + 37))
+  source_says "$said_lines" "over: $action"
   xdotool mouseup 1
-  for _ in $(seq 50); do [ -s "$scratch/heard" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$scratch/heard" ] && break; sleep 0.1; done
   heard=$(cat "$scratch/heard")
   [ "$heard" = "$action" ] || fail "dragging '$text': the source heard '$heard', expected $action"
   # What TTC holds, with the keyboard given back to the window (the source
@@ -59,7 +77,7 @@ drag_case() {
   fi
   kill "$tva_pid" "$source_pid" 2>/dev/null || true
   wait "$tva_pid" "$source_pid" 2>/dev/null || true
-  echo "ok, dragging '$text': the source heard $action, TTC reads '${ttc}'"
+  echo "ok, dragging '$text': TTC answered $action, the source heard $action, TTC reads '${ttc}'"
 }
 
 drag_case '240' move 240

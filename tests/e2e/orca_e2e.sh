@@ -24,7 +24,6 @@
 set -euo pipefail
 exe=$1
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
 use_test_display
@@ -235,15 +234,15 @@ from=$(spoken_count)
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$exe" >"$scratch/tva.out" 2>&1 &
 pids+=($!)
 tva_pid=$!
-wid=$(find_window 10 --pid "$tva_pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
-  fail "no window titled \" TVA - v.1.7 by Marelune\""
+wid=$(tva_window 10 "$tva_pid")
 window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 wait_for 50 window_focused || fail "the window did not take the keyboard focus"
 
 # The window and the field that has the focus at start. The window is a
 # frame to Orca, so Insert+KP_Enter (speak title) has a title to say.
-step "window shown" "" "TVA - v.1.7 by Marelune frame" "TTC text"
-step "speak title" "xdotool key Insert+KP_Enter" "TVA - v.1.7 by Marelune"
+# Orca leaves out the title's leading space.
+step "window shown" "" "${TVA_WINDOW_TITLE# } frame" "TTC text"
+step "speak title" "xdotool key Insert+KP_Enter" "${TVA_WINDOW_TITLE# }"
 
 # Mode 1: TTC and TVA % are inputs, HT and Part TVA read-only outputs.
 step "Tab to TVA %" "xdotool type --delay 30 120; xdotool key Tab" "TVA % text"

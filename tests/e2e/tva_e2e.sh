@@ -17,7 +17,6 @@ set -euo pipefail
 exe=$1
 how=$2
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/drive_window.sh"
 
 # Runs the program with the environment given and expects it to refuse
@@ -59,8 +58,7 @@ args=()
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-wid=$(find_window 10 --pid "$pid" --name '^ TVA - v\.1\.7 by Marelune$') ||
-  fail "no window titled \" TVA - v.1.7 by Marelune\""
+wid=$(tva_window 10 "$pid")
 echo "window $wid"
 
 expect_centred "$wid"

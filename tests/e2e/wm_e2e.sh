@@ -14,7 +14,7 @@ set -euo pipefail
 exe=$1
 wm=$2
 
-fail() { echo "FAIL ($wm): $*" >&2; exit 1; }
+fail_context=$wm
 source "$(dirname "$0")/drive_window.sh"
 use_test_display
 
@@ -113,7 +113,7 @@ wait_for() {
   local what=$1
   shift
   for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  echo "FAIL ($wm): $what" >&2
+  say_failure "$what"
   return 1
 }
 
@@ -157,10 +157,9 @@ window_focused() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
 
 # The program's window that the window manager manages, in wid: the first
 # one seen is not always it (under mutter 48 it is not).
-title='^ TVA - v\.1\.7 by Marelune$'
 framed() {
   local window
-  for window in $(visible_windows --pid "$tva_pid" --name "$title"); do
+  for window in $(visible_windows --all --pid "$tva_pid" --name "$TVA_WINDOW_TITLE_PATTERN"); do
     wid=$window
     managed && return 0
   done
@@ -171,7 +170,7 @@ framed() {
 start_tva() {
   "$exe" &
   tva_pid=$!
-  find_window 10 --pid "$tva_pid" --name "$title" >/dev/null || fail "no window"
+  tva_window 10 "$tva_pid" >/dev/null
   wait_for "the window manager never framed the window" framed || exit 1
   wait_for "the window opened at $(client_geometry), not 346 x 94" design || exit 1
   read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
@@ -217,7 +216,7 @@ drag_frame() {
   case $during in
     "346 94" | "346 95") ;;
     *)
-      echo "FAIL ($wm): $what: the window took ${during/ /x} while dragged" >&2
+      say_failure "$what: the window took ${during/ /x} while dragged"
       wait_for "$what: the window kept $(client_geometry | cut -d' ' -f3-)" design || true
       return 1
       ;;
@@ -321,19 +320,10 @@ wmctrl -i -r "$wid" -b remove,above
 # The close box, then Alt+F4 on a second start. The program must end with
 # exit code 0.
 closed_by() {
-  local what=$1 rc=0
-  for _ in $(seq 100); do kill -0 "$tva_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$tva_pid" 2>/dev/null; then
-    echo "FAIL ($wm): still running after $what" >&2
-    kill "$tva_pid"
-    wait "$tva_pid" || true
-    tva_pid=""
-    return 1
-  fi
-  wait "$tva_pid" || rc=$?
+  local status=0
+  ended_with_0 "$tva_pid" "$1" || { say_failure "$ended_why"; status=1; }
   tva_pid=""
-  [ "$rc" -eq 0 ] || { echo "FAIL ($wm): exit code $rc after $what" >&2; return 1; }
-  echo "ok, closed by $what, exit code 0"
+  return $status
 }
 wm_sync || true
 read -r bx by < <(title_point "$close_at")

@@ -9,7 +9,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 id=fr.marelune.tva
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../e2e/drive_window.sh"
 
 expected=(
@@ -45,15 +44,10 @@ exe=$scratch/usr/bin/tva
 if [ -n "${TVA_E2E_DISPLAY:-}" ]; then
   DISPLAY=$TVA_E2E_DISPLAY QT_QPA_PLATFORM=xcb "$exe" &
   pid=$!
-  wid=$(DISPLAY=$TVA_E2E_DISPLAY find_window 30 --pid "$pid" --name '^ TVA') ||
+  wid=$(DISPLAY=$TVA_E2E_DISPLAY tva_window 30 "$pid") ||
     { kill "$pid" 2>/dev/null || true; rc=0; wait "$pid" || rc=$?; fail "the installed tva shows no window (exit code $rc)"; }
   DISPLAY=$TVA_E2E_DISPLAY xdotool windowfocus --sync "$wid" key alt+F4
-  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the installed tva is still running 15 s after Alt+F4"; }
-  rc=0
-  wait "$pid" || rc=$?
-  [ "$rc" -eq 0 ] || fail "the installed tva ended with code $rc after Alt+F4"
-  echo "the installed tva showed its window and closed with code 0"
+  wait_exit "$pid" "Alt+F4 on the installed tva"
 else
   QT_QPA_PLATFORM=offscreen "$exe" &
   pid=$!

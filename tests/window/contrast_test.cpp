@@ -158,9 +158,7 @@ class ContrastTest : public tva_test::WindowTest {
     QCOMPARE(output.background, tva_test::kSilver);
     QCOMPARE(output.marked, 0);
 
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    Rate20ThenBackToTtc();
     Type("120");
     QCOMPARE(Texts(), QStringLiteral("120|20|100.000|20.000"));
     // Tab selects the whole text of the next field, input or output.

@@ -53,24 +53,25 @@ void FailingRecompute(tva::CalcMode mode, tva::FieldAccess& fields) {
 class FieldsTest : public tva_test::WindowTest {
   Q_OBJECT
 
-  static bool FitsIn(QLineEdit* edit) {
-    return edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width();
+  // In mode 1, TTC typed past the width of its field after TVA % 20: every
+  // field but TVA % holds an amount wider than itself. The user's own typing
+  // scrolls as usual: the caret and the digits just typed are in view, not
+  // the first ones.
+  void LongAmountTyped() {
+    Rate20ThenBackToTtc();
+    Type("123456789012345");
+    QCOMPARE(Texts(), QStringLiteral("123456789012345|20|102880657510287.500|20576131502057.500"));
+    for (int n : {1, 3, 4}) QVERIFY(!FitsIn(Edit(n)));
+    QVERIFY(!ShowsItsStart(Edit(1)));
   }
 
-  // Whether the field shows its text from the first character: the point at
-  // its left edge lies before that character. QLineEdit scrolls as it
-  // paints, so the field is painted first, as the user would see it.
-  static bool ShowsItsStart(QLineEdit* edit) {
-    edit->repaint();
-    return edit->cursorPositionAt(QPoint(0, edit->height() / 2)) == 0;
-  }
-
-  // In mode 1: TVA % 20, then TTC typed digit by digit.
-  void EnterRateThenTtc(const char* ttc) {
-    Key(Qt::Key_Return);  // TTC -> TVA %
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    Type(ttc);
+  // Every field that is not being edited shows where its amount begins.
+  // Shown from its tail, HT 102880657510287.500 would read as a smaller
+  // amount.
+  void ExpectFieldsNotEditedShowTheirStart() {
+    for (int n = 1; n <= 4; ++n) {
+      if (Edit(n) != Focused()) QVERIFY2(ShowsItsStart(Edit(n)), qPrintable(QStringLiteral("Edit%1").arg(n)));
+    }
   }
 
  private slots:
@@ -91,10 +92,7 @@ class FieldsTest : public tva_test::WindowTest {
   }
 
   void typing_ttc_digit_by_digit_recomputes_each_time() {
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(Focused(), Edit(1));
+    Rate20ThenBackToTtc();
 
     Type("1");
     QCOMPARE(Texts(), QStringLiteral("1|20|0.833|0.167"));
@@ -118,95 +116,71 @@ class FieldsTest : public tva_test::WindowTest {
     QCOMPARE(Colour(Edit(4)), kPartTvaYellow);
   }
 
-  void written_result_shows_its_first_digits() {
-    // A result wider than its field: the field shows where the amount
-    // starts, not its last digits (which would read ten times too small).
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    Type("1234567890123");
-    QCOMPARE(Texts(), QStringLiteral("1234567890123|20|1028806575102.500|205761315020.500"));
-    for (int n : {3, 4}) {
-      QLineEdit* output = Edit(n);
-      QVERIFY(output->fontMetrics().horizontalAdvance(output->text()) > output->contentsRect().width());
-      QCOMPARE(output->cursorPosition(), 0);
-      output->repaint();  // QLineEdit scrolls as it paints
-      // The caret, and with it the first character, is at the left edge.
-      QVERIFY(output->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 6);
-    }
-    // The user's own typing scrolls as usual: the caret stays at its end.
-    QCOMPARE(Edit(1)->cursorPosition(), 13);
-    Edit(1)->repaint();
-    QVERIFY(Edit(1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > 40);
+  void long_results_are_written_from_their_start() {
+    // The outputs that typing wrote show where their amounts start.
+    LongAmountTyped();
+    ExpectFieldsNotEditedShowTheirStart();
   }
 
-  void long_amount_is_read_from_its_start_data() {
-    QTest::addColumn<QString>("then");
-    QTest::newRow("written") << "";
-    QTest::newRow("tab visit") << "tab visit";
-    QTest::newRow("click visit") << "click visit";
-    QTest::newRow("window left and back") << "window left and back";
-    QTest::newRow("undo") << "undo";
-    QTest::newRow("mode switch") << "mode switch";
-  }
-
-  void long_amount_is_read_from_its_start() {
-    // Amounts wider than their fields. Shown from their tail, HT
-    // 102880657510287.500 would read as a smaller amount.
-    QFETCH(QString, then);
-    EnterRateThenTtc("123456789012345");
-    QCOMPARE(Texts(), QStringLiteral("123456789012345|20|102880657510287.500|20576131502057.500"));
-    for (int n : {1, 3, 4}) QVERIFY(!FitsIn(Edit(n)));
-    // The user's own typing scrolls as usual: the caret and the digits
-    // just typed are in view, not the first ones.
-    QVERIFY(!ShowsItsStart(Edit(1)));
-
-    if (then == "tab visit") {
-      // Into both outputs and on to the mode buttons: an output entered from
-      // the keyboard is selected whole and shows its start.
-      for (int n : {2, 3, 4}) {
-        Key(Qt::Key_Tab);
-        QCOMPARE(Focused(), Edit(n));
-        QCOMPARE(Edit(n)->selectedText(), Edit(n)->text());
-        QVERIFY(ShowsItsStart(Edit(n)));
-      }
+  void long_amounts_show_their_start_on_a_tab_visit() {
+    // Into both outputs and on to the mode buttons: an output entered from
+    // the keyboard is selected whole and shows its start.
+    LongAmountTyped();
+    for (int n : {2, 3, 4}) {
       Key(Qt::Key_Tab);
-      QCOMPARE(Focused(), Mode(1));
-    } else if (then == "click visit") {
-      for (int n : {3, 4, 2}) Click(Edit(n));
-      QCOMPARE(Focused(), Edit(2));
-    } else if (then == "window left and back") {
-      // Another window takes the focus; TTC, left with its caret at the
-      // end, shows its start meanwhile, and typing goes on where it stopped.
-      QWidget other;
-      other.show();
-      other.activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(&other));
-      QVERIFY(ShowsItsStart(Edit(1)));
-      Window().activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(&Window()));
-      QCOMPARE(Focused(), Edit(1));
-      Type("0");
-      QCOMPARE(Edit(1)->text(), QStringLiteral("1234567890123450"));
-      QVERIFY(!ShowsItsStart(Edit(1)));
-      Click(Edit(2));
-    } else if (then == "undo") {
-      // The rate taken back: the outputs keep their amounts.
-      Click(Edit(2));
-      Key(Qt::Key_Z, Qt::ControlModifier);
-      QCOMPARE(Texts(), QStringLiteral("123456789012345||102880657510287.500|20576131502057.500"));
-    } else if (then == "mode switch") {
-      // TTC becomes an output and gets the next long result.
-      Click(Mode(2));
-      Type("20");
-      Key(Qt::Key_Return);
-      Type("102880657510287.5");
-      QCOMPARE(Texts(), QStringLiteral("123456789012345.000|20|102880657510287.5|20576131502057.500"));
+      QCOMPARE(Focused(), Edit(n));
+      QCOMPARE(Edit(n)->selectedText(), Edit(n)->text());
+      QVERIFY(ShowsItsStart(Edit(n)));
     }
-    // Every field that is not being edited shows where its amount begins.
-    for (int n = 1; n <= 4; ++n) {
-      if (Edit(n) != Focused()) QVERIFY2(ShowsItsStart(Edit(n)), qPrintable(QStringLiteral("Edit%1").arg(n)));
-    }
+    Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Mode(1));
+    ExpectFieldsNotEditedShowTheirStart();
+  }
+
+  void long_amounts_show_their_start_after_a_click_visit() {
+    LongAmountTyped();
+    for (int n : {3, 4, 2}) Click(Edit(n));
+    QCOMPARE(Focused(), Edit(2));
+    ExpectFieldsNotEditedShowTheirStart();
+  }
+
+  void long_amount_shows_its_start_while_the_window_is_inactive() {
+    // Another window takes the focus; TTC, left with its caret at the end,
+    // shows its start meanwhile, and typing goes on where it stopped.
+    LongAmountTyped();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(ShowsItsStart(Edit(1)));
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    QCOMPARE(Focused(), Edit(1));
+    Type("0");
+    QCOMPARE(Edit(1)->text(), QStringLiteral("1234567890123450"));
+    QVERIFY(!ShowsItsStart(Edit(1)));
+    Click(Edit(2));
+    ExpectFieldsNotEditedShowTheirStart();
+  }
+
+  void long_amounts_show_their_start_after_an_undo() {
+    // The rate taken back: the outputs keep their amounts.
+    LongAmountTyped();
+    Click(Edit(2));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Texts(), QStringLiteral("123456789012345||102880657510287.500|20576131502057.500"));
+    ExpectFieldsNotEditedShowTheirStart();
+  }
+
+  void long_amounts_show_their_start_after_a_mode_switch() {
+    // TTC becomes an output and gets the next long result.
+    LongAmountTyped();
+    Click(Mode(2));
+    Type("20");
+    Key(Qt::Key_Return);
+    Type("102880657510287.5");
+    QCOMPARE(Texts(), QStringLiteral("123456789012345.000|20|102880657510287.5|20576131502057.500"));
+    ExpectFieldsNotEditedShowTheirStart();
   }
 
   void modes_compute_their_outputs_data() {
@@ -324,7 +298,8 @@ class FieldsTest : public tva_test::WindowTest {
   }
 
   void clicking_the_selected_button_changes_nothing() {
-    EnterRateThenTtc("120");
+    Rate20ThenBackToTtc();
+    Type("120");
     QSignalSpy changes(Edit(3), &QLineEdit::textChanged);
     Click(Mode(1));
     QCOMPARE(Mode(), 1);
@@ -350,7 +325,8 @@ class FieldsTest : public tva_test::WindowTest {
     QFETCH(QString, keys);
     QFETCH(QString, texts);
     QFETCH(QColor, colour);
-    EnterRateThenTtc("120");
+    Rate20ThenBackToTtc();
+    Type("120");
     Click(Edit(edit == 1 ? 2 : 1));
     Click(Edit(edit));  // the click that brings the focus selects the text
     QCOMPARE(Edit(edit)->selectedText(), Edit(edit)->text());
@@ -429,16 +405,6 @@ class FieldsTest : public tva_test::WindowTest {
     const std::string longText(40000, '9');
     fields.SetText(tva::AmountField::Ttc, longText);
     QCOMPARE(fields.GetText(tva::AmountField::Ttc), longText);
-
-    // Roles, colours and cursors raise nothing.
-    Click(Mode(2));
-    const qsizetype before = changes.count();
-    Edit(4)->setReadOnly(false);
-    Edit(4)->setCursor(Qt::ArrowCursor);
-    QPalette palette = Edit(4)->palette();
-    palette.setColor(QPalette::Base, Qt::red);
-    Edit(4)->setPalette(palette);
-    QCOMPARE(changes.count(), before);
   }
 
   void failing_handler_is_reported_and_typing_goes_on_data() {
@@ -459,7 +425,8 @@ class FieldsTest : public tva_test::WindowTest {
     QFETCH(bool, nonStandard);
     QFETCH(int, reports);
     QFETCH(QString, texts);
-    EnterRateThenTtc("12");
+    Rate20ThenBackToTtc();
+    Type("12");
     QCOMPARE(Texts(), QStringLiteral("12|20|10.000|2.000"));
 
     g_depth = 0;

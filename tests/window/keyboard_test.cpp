@@ -63,9 +63,7 @@ class KeyboardTest : public tva_test::WindowTest {
     QFETCH(int, edit);
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    Rate20ThenBackToTtc();
     Type("120");
     Click(Edit(edit));
     Key(Qt::Key_End);  // caret at the end, nothing selected

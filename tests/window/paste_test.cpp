@@ -18,14 +18,6 @@
 class PasteTest : public tva_test::WindowTest {
   Q_OBJECT
 
-  // Mode 1 with TVA % 20, the focus back in TTC.
-  void RateThenTtc() {
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(Focused(), Edit(1));
-  }
-
   // Pastes `text` into the focused field at its caret the way `how` says.
   void Paste(const QString& how, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(Focused());
@@ -92,7 +84,7 @@ class PasteTest : public tva_test::WindowTest {
     QFETCH(QString, pasted);
     QFETCH(QString, ttc);
     QFETCH(QString, ht);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Paste(how, pasted);
     QCOMPARE(Edit(1)->text(), ttc);
     QCOMPARE(Edit(3)->text(), ht);
@@ -105,7 +97,7 @@ class PasteTest : public tva_test::WindowTest {
 
   void paste_goes_in_at_the_caret() {
     QFETCH(QString, how);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("16");
     Key(Qt::Key_Left);
     Paste(how, QStringLiteral("2\n9"));
@@ -130,7 +122,7 @@ class PasteTest : public tva_test::WindowTest {
     QFETCH(bool, tabAway);
     QFETCH(bool, selectAll);
     QFETCH(QString, ttc);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("120");
     if (selectAll) Key(Qt::Key_A, Qt::ControlModifier);
     if (tabAway) {
@@ -160,7 +152,7 @@ class PasteTest : public tva_test::WindowTest {
 
   void read_only_field_takes_no_paste() {
     QFETCH(QString, how);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("120");
     Key(Qt::Key_Tab);
     Key(Qt::Key_Tab);
@@ -184,7 +176,7 @@ class PasteTest : public tva_test::WindowTest {
     // of their own.
     QFETCH(QString, how);
     QFETCH(QString, pasted);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("1");
     Paste(how, pasted);
     QCOMPARE(Edit(1)->text(), QStringLiteral("120"));
@@ -218,7 +210,7 @@ class PasteTest : public tva_test::WindowTest {
     // Not even the selection it would have replaced goes away.
     QFETCH(QString, how);
     QFETCH(QString, pasted);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("120");
     Key(Qt::Key_Left);
     Key(Qt::Key_Left, Qt::ShiftModifier);
@@ -234,7 +226,7 @@ class PasteTest : public tva_test::WindowTest {
     // The left click after it puts the caret where it is, as in a field
     // that already had the focus.
     if (!QGuiApplication::clipboard()->supportsSelection()) QSKIP("no X11 selection here");
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("120");
     QGuiApplication::clipboard()->setText(QStringLiteral("5\n"), QClipboard::Selection);
     const QPoint start(2, Edit(2)->height() / 2);
@@ -271,7 +263,7 @@ class PasteTest : public tva_test::WindowTest {
     QFETCH(QString, ttc);
     QFETCH(bool, accepted);
     QFETCH(Qt::DropAction, action);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     QMimeData data;
     data.setText(dropped);
     // Shift asks for a move, as a source does by default.
@@ -294,7 +286,7 @@ class PasteTest : public tva_test::WindowTest {
   void long_drop_into_a_field_without_focus_shows_its_start() {
     // A drop leaves the focus in TVA %; TTC, not being edited, shows the
     // amount from its first digit, not from where the drop left its caret.
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Key(Qt::Key_Return);
     QCOMPARE(Focused(), Edit(2));
     QMimeData data;
@@ -306,9 +298,8 @@ class PasteTest : public tva_test::WindowTest {
     QApplication::sendEvent(Edit(1), &drop);
     QCOMPARE(Edit(1)->text(), QStringLiteral("123456789012345"));
     QCOMPARE(Focused(), Edit(2));
-    QVERIFY(Edit(1)->fontMetrics().horizontalAdvance(Edit(1)->text()) > Edit(1)->contentsRect().width());
-    Edit(1)->repaint();  // QLineEdit scrolls as it paints
-    QCOMPARE(Edit(1)->cursorPositionAt(QPoint(0, Edit(1)->height() / 2)), 0);
+    QVERIFY(!FitsIn(Edit(1)));
+    QVERIFY(ShowsItsStart(Edit(1)));
   }
 
   void double_click_selects_the_whole_amount_data() {
@@ -324,7 +315,7 @@ class PasteTest : public tva_test::WindowTest {
     // A word ends at the decimal separator; an amount does not.
     QFETCH(int, edit);
     QFETCH(bool, onDecimals);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("1234,56");
     QCOMPARE(Texts(), QStringLiteral("1234,56|20|1028.800|205.760"));
     QLineEdit* field = Edit(edit);
@@ -345,7 +336,7 @@ class PasteTest : public tva_test::WindowTest {
 
   void long_line_is_kept_whole() {
     // Past QLineEdit's default limit of 32767 characters.
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     const QString digits(40000, QLatin1Char('6'));
     Paste(QStringLiteral("ctrl+v"), digits + QLatin1Char('\n'));
     QCOMPARE(Edit(1)->text(), digits);

@@ -81,6 +81,28 @@ class WindowTest : public QObject {
   // The report the program uses: a standard error dialog.
   tva_main::ErrorReport DefaultReport() const { return savedReport_; }
 
+  // The usual start of a test in mode 1: TVA % 20 typed, then the focus back
+  // in TTC (empty), ready for an amount.
+  void Rate20ThenBackToTtc() {
+    Key(Qt::Key_Return);  // TTC -> TVA %
+    Type("20");
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(Focused(), Edit(1));
+  }
+
+  // Whether the field's whole text fits in it.
+  static bool FitsIn(QLineEdit* edit) {
+    return edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width();
+  }
+
+  // Whether the field shows its amount from the first character, as the user
+  // sees it: the point at its left edge lies before that character.
+  // QLineEdit scrolls as it paints, so the field is painted first.
+  static bool ShowsItsStart(QLineEdit* edit) {
+    edit->repaint();
+    return edit->cursorPositionAt(QPoint(0, edit->height() / 2)) == 0;
+  }
+
   // The texts of Edit1 to Edit4, joined by "|", for compact comparisons.
   QString Texts() const {
     return Edit(1)->text() + '|' + Edit(2)->text() + '|' + Edit(3)->text() + '|' + Edit(4)->text();

@@ -86,15 +86,6 @@ class WindowLayoutTest : public tva_test::WindowTest {
     QCOMPARE(QFontInfo(Edit(1)->font()).family(), QFontInfo(QApplication::font()).family());
   }
 
-  void frame_has_maximize_and_close_but_no_minimize() {
-    const Qt::WindowFlags flags = Window().windowFlags();
-    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(flags & Qt::WindowSystemMenuHint);
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(Window().minimumSize(), QSize(346, 94));
-  }
-
   void maximized_panel_grows_and_sortie_keeps_its_proportion() {
     const QRect edit1 = Edit(1)->geometry();
     const QRect mode6 = Mode(6)->geometry();

@@ -24,10 +24,9 @@ exe=$1
 probe=$2
 how=$3
 shot=${4:-}
-title=' TVA - v.1.7 by Marelune'
-
-fail() { echo "FAIL ($how): $*" >&2; exit 1; }
+fail_context=$how
 source "$(dirname "$0")/../e2e/drive_window.sh"
+title=$TVA_WINDOW_TITLE
 
 # The frame as Windows sees it, as shell variables: rect, client, zoomed, ...
 # On failure, says why on standard error.
@@ -46,27 +45,30 @@ probe_frame() {
   eval $(tr ' ' '\n' <<<"$line" | sed -E 's/^([a-z]+)=(.*)$/\1="\2"/')
 }
 
-# The frame once the window has worked through the input before it.
-probe_settled() {
-  for _ in 1 2 3 4 5; do
-    probe_frame && return 0
-    sleep 0.5
-  done
-  return 1
-}
-
-# Probes until the window is maximized (1) or not (0); fails after 6 s, or
-# as soon as the window is seen minimized, which nothing here may do.
-wait_zoomed() {
-  for _ in $(seq 30); do
+# Probes until CONDITION (a command, on the probe's variables) holds; fails
+# after 10 s saying WHAT and the frame last seen, or as soon as the window
+# is seen minimized, which nothing here may do. Windows marks a window
+# maximized before it has its new size, so the conditions ask for both.
+wait_frame() {
+  local what=$1
+  shift
+  for _ in $(seq 50); do
     if probe_frame 2>/dev/null; then
       [ "$iconic" = 0 ] || fail "the window was minimized"
-      [ "$zoomed" = "$1" ] && return 0
+      "$@" && return 0
     fi
     sleep 0.2
   done
-  return 1
+  fail "$what (rect ${rect:-?}, client ${client:-?}, zoomed ${zoomed:-?})"
 }
+# Maximized over the 1024 x 768 desktop; restored to the size and place it
+# had before (normal).
+maximized() {
+  local width height
+  IFS=, read -r _ _ width height <<<"$client"
+  [ "$zoomed" = 1 ] && [ "$width" -gt 900 ] && [ "$height" -gt 600 ]
+}
+restored() { [ "$zoomed" = 0 ] && [ "$rect" = "$normal" ]; }
 
 # Probes until a pop-up menu is open; fails after 6 s.
 wait_menu() {
@@ -82,8 +84,7 @@ case $how in
     wine "$exe" </dev/null >/dev/null 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true' EXIT
-    wid=$(find_window 30 --name "^$title\$") ||
-      fail "no window titled \"$title\""
+    wid=$(tva_window 30)
     echo "window $wid"
 
     # Nothing draws a frame here (no window manager), so the X window is the
@@ -180,18 +181,15 @@ case $how in
 
     # Dragging the right edge and the bottom-right corner changes nothing.
     # (The same drags widen an ordinary window, Notepad's, by 80 pixels.)
-    drag() {
-      xdotool mousemove --sync "$1" "$2" mousedown 1
-      sleep 0.3
-      xdotool mousemove --sync "$3" "$4"
-      sleep 0.3
-      xdotool mouseup 1
-      sleep 0.3
-    }
+    # Judged below, once the window has been maximized and restored by the
+    # double clicks that follow: the window works through its input in order,
+    # so by then it has handled the drags, and a restore gives back the size
+    # they left it. A probe taken right after the drags could come before
+    # the window has handled them.
+    title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
+    drag() { xdotool mousemove --sync "$1" "$2" mousedown 1 mousemove --sync "$3" "$4" mouseup 1; }
     drag $((dx + r - 2)) $((dy + (t + b) / 2)) $((dx + r + 80)) $((dy + (t + b) / 2 + 10))
     drag $((dx + r - 2)) $((dy + b - 2)) $((dx + r + 60)) $((dy + b + 60))
-    probe_settled || fail "the frame probe does not find the window after the drags"
-    [ "$rect" = "$normal" ] || fail "an edge drag resized the window from $normal to $rect"
 
     # Windows draws the minimize box greyed beside the maximize box; a click
     # there does nothing. The window works through its input in order: once
@@ -203,16 +201,14 @@ case $how in
     fi
 
     # A double click on the title bar maximizes, another restores.
-    title_x=$((dx + l + (r - l) / 3)) title_y=$((dy + (t + cy) / 2))
     xdotool mousemove --sync "$title_x" "$title_y" click --repeat 2 --delay 80 1
-    wait_zoomed 1 || fail "a double click on the title bar did not maximize"
+    wait_frame "a double click on the title bar did not maximize" maximized
     IFS=, read -r cx cy cw ch <<<"$client"
-    [ "$cw" -gt 900 ] && [ "$ch" -gt 600 ] || fail "maximized client area only ${cw}x$ch"
     echo "maximized: client ${cw}x$ch"
     IFS=, read -r ml mt mr mb <<<"$rect"
     xdotool mousemove --sync $((dx + (ml + mr) / 2)) $((dy + (mt + cy) / 2)) click --repeat 2 --delay 80 1
-    wait_zoomed 0 && [ "$rect" = "$normal" ] || fail "restore gave $rect (zoomed $zoomed), expected $normal"
-    echo "restored: $rect"
+    wait_frame "after the edge drags, a maximize and a restore the window is not back to $normal: a drag resized it, or the restore did not give its size back" restored
+    echo "restored: $rect; the edge drags left the size alone"
 
     case $how in
       desktop)
@@ -220,7 +216,7 @@ case $how in
         # proportion to the window's inside: (308, 73) of 346 x 94.
         IFS=, read -r bx by <<<"$maxbutton"
         xdotool mousemove --sync $((dx + bx)) $((dy + by)) click 1
-        wait_zoomed 1 || fail "the maximize box did not maximize"
+        wait_frame "the maximize box did not maximize" maximized
         IFS=, read -r cx cy cw ch <<<"$client"
         xdotool mousemove --sync $((dx + cx + 308 * cw / 346)) $((dy + cy + 73 * ch / 94)) click 1
         closed_by="Sortie, maximized"
