@@ -498,7 +498,8 @@ class FieldsTest : public tva_test::WindowTest {
     QFETCH(QString, dropped);
     QFETCH(QString, selection);
     QFETCH(int, caret);
-    EnterRateThenTtc("120");
+    Rate20ThenBackToTtc();
+    Type("120");
     for (int n = 1; n < field; ++n) Key(Qt::Key_Tab);
     QCOMPARE(Focused(), Edit(field));
     Key(Qt::Key_End);

@@ -98,14 +98,6 @@ class FocusEventsTest : public tva_test::WindowTest {
     return carets.join(' ');
   }
 
-  // Mode 1 with TVA % 20, the focus back in TTC.
-  void RateThenTtc() {
-    Key(Qt::Key_Return);
-    Type("20");
-    Key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(Focused(), Edit(1));
-  }
-
  private slots:
   void the_recorder_hears_focus_events() {
     // Without this, a recorder that heard nothing would pass every check.
@@ -153,7 +145,7 @@ class FocusEventsTest : public tva_test::WindowTest {
   void carets_of_fields_without_the_focus_are_not_told() {
     // Typing into TTC writes HT and Part TVA, which moves their carets; only
     // TTC's caret is told, at each digit.
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     g_caretEvents.clear();
     Type("120");
     QCOMPARE(Texts(), QStringLiteral("120|20|100.000|20.000"));
@@ -181,7 +173,7 @@ class FocusEventsTest : public tva_test::WindowTest {
     QFETCH(int, lefts);
     QFETCH(bool, selectOne);
     QFETCH(QString, carets);
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     Type("16");
     for (int i = 0; i < lefts; ++i) Key(Qt::Key_Left);
     if (selectOne) Key(Qt::Key_Left, Qt::ShiftModifier);
@@ -206,7 +198,7 @@ class FocusEventsTest : public tva_test::WindowTest {
     // A handler installed after the program's, passing events on to it:
     // what it passes on still reaches the screen reader, filtered, and it
     // stays installed.
-    RateThenTtc();
+    Rate20ThenBackToTtc();
     g_replaced = QAccessible::installUpdateHandler(&CountingHandler);
     QVERIFY(g_replaced != nullptr);
     g_passedOn = 0;
