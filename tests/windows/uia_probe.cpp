@@ -19,16 +19,9 @@
 // end: under Wine 10 those are the values, the selection, the Invoke
 // pattern and the focused element, which uia_provider_test reads from Qt's
 // provider instead (why, in its header comment).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// The class and interface ids, defined here: MinGW has no import library
-// for UIAutomationClient's.
-#include <initguid.h>
-#include <ole2.h>
+#include "reader_walk.h"  // first: windows.h and UI Automation's ids
+
 #include <oleacc.h>
-#include <uiautomation.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,22 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "reader_walk.h"
-
 namespace {
 
 using reader_walk::Element;
 using reader_walk::Reading;
-
-std::string Utf8(const wchar_t* text) {
-  if (text == nullptr) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size - 1));
-  return out;
-}
+using reader_walk::Utf8;
 
 // What the client could not read, by fact, with the first failure's code.
 std::map<std::string, HRESULT> g_unreadable;

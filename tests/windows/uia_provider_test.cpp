@@ -34,13 +34,7 @@
 // twice; one that calls the core through its import library passes by
 // these, and the test fails at once ("the window gave UI Automation no
 // provider").
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <initguid.h>
-#include <ole2.h>
-#include <uiautomation.h>
+#include "reader_walk.h"  // first: windows.h and UI Automation's ids
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,7 +44,6 @@
 #include <string>
 #include <vector>
 
-#include "reader_walk.h"
 #include "ui/tva_accessible.h"
 #include "ui/tva_main.h"
 
@@ -58,6 +51,7 @@ namespace {
 
 using reader_walk::Element;
 using reader_walk::Reading;
+using reader_walk::Utf8;
 
 IRawElementProviderSimple* g_root = nullptr;  // Qt's provider for the window
 std::vector<Element> g_focusEvents;          // UIA_AutomationFocusChangedEventId, as Qt raised them
@@ -69,16 +63,6 @@ Function SystemUia(const char* name) {
   static HMODULE core = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   FARPROC address = core != nullptr ? GetProcAddress(core, name) : nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
-std::string Utf8(const wchar_t* text) {
-  if (text == nullptr) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size - 1));
-  return out;
 }
 
 VARIANT Property(IRawElementProviderSimple* provider, PROPERTYID id) {
