@@ -6,9 +6,11 @@
 // Finds the message box whose caption is TITLE (a window owned by another,
 // as a message box is by the window it speaks for) and prints its text
 // (UTF-8) on the first lines, then one line with the buttons it offers, by
-// Windows' names for them:
+// Windows' names for them, and one with the title of the window just under
+// it (empty when there is none):
 //   La Calculatrice de TVA est ouverte. ...
 //   buttons=cancel,retry
+//   under= TVA - v.1.7 by Marelune
 // Exits 1 when no such message box is on screen.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -82,5 +84,16 @@ int wmain(int argc, wchar_t** argv) {
     list += button.name;
   }
   std::printf("\nbuttons=%s\n", list.c_str());
+
+  // The window just under the message box, as the user sees them stacked:
+  // the next visible top-level window down Windows' z-order.
+  HWND under = GetWindow(search.found, GW_HWNDNEXT);
+  while (under != nullptr && !IsWindowVisible(under)) under = GetWindow(under, GW_HWNDNEXT);
+  std::wstring caption;
+  if (under != nullptr) {
+    caption.assign(static_cast<size_t>(GetWindowTextLengthW(under)) + 1, L'\0');
+    caption.resize(static_cast<size_t>(GetWindowTextW(under, caption.data(), static_cast<int>(caption.size()))));
+  }
+  std::printf("under=%s\n", Utf8(caption).c_str());
   return 0;
 }
