@@ -56,7 +56,7 @@ entry=fr.marelune.tva
 uninstall_keys='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 key="$uninstall_keys\\$entry"
 users=$(readlink -m "$WINEPREFIX/drive_c/users")
-title='^ TVA - v\.1\.7 by Marelune$'
+title=$TVA_WINDOW_TITLE_PATTERN
 caption="Installation de Calculatrice de TVA $version"
 nbsp=$(printf '\302\240')
 running_message="La Calculatrice de TVA est ouverte. Fermez-la, puis réessayez pour continuer"
@@ -303,7 +303,7 @@ retry_after_closing() {
   start_on_screen "$caption" "$@"
   pass_first_page "$caption"
   read_message "$caption"
-  [ "$said" = "$running_message $what."$'\n'"buttons=cancel,retry"$'\n'"under= TVA - v.1.7 by Marelune" ] ||
+  [ "$said" = "$running_message $what."$'\n'"buttons=cancel,retry"$'\n'"under=$TVA_WINDOW_TITLE" ] ||
     fail "$caption: the message is: $said"
   echo "$caption, the calculator running, says: ${said%%$'\n'*} (the calculator just under it)"
   [ -e "$dir/tva.exe" ] && [ -e "$dir/desinstaller.exe" ] && [ -e "$shortcut" ] ||
