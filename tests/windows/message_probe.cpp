@@ -12,10 +12,7 @@
 //   buttons=cancel,retry
 //   under= TVA - v.1.7 by Marelune
 // Exits 1 when no such message box is on screen.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_text.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -42,15 +39,6 @@ BOOL CALLBACK Visit(HWND window, LPARAM data) {
     return FALSE;
   }
   return TRUE;
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 }  // namespace

@@ -11,10 +11,7 @@
 // since the step's keys.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_text.h"
 // The class and interface ids are defined here, in each reader's one file:
 // MinGW has no import library for UIAutomationClient's.
 #include <initguid.h>
@@ -28,17 +25,6 @@
 #include <vector>
 
 namespace reader_walk {
-
-// A Windows text (a BSTR, a window title) in UTF-8, as the report prints it.
-inline std::string Utf8(const wchar_t* text) {
-  if (text == nullptr) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size - 1));
-  return out;
-}
 
 inline constexpr const wchar_t* kTitle = L" TVA - v.1.7 by Marelune";
 inline constexpr std::string_view kTitleUtf8 = " TVA - v.1.7 by Marelune";

@@ -5,8 +5,8 @@
 //
 //   run_probe --entry ENTRY VALUE   the value VALUE (QuietUninstallString,
 //                                   UninstallString) of the uninstall entry
-//                                   ENTRY in HKCU\Software\Microsoft\Windows\
-//                                   CurrentVersion\Uninstall
+//                                   ENTRY, under HKCU's
+//                                   Software\Microsoft\Windows\CurrentVersion\Uninstall
 //   run_probe --file FILE           the first line of FILE (UTF-8)
 //
 // Prints the command line (UTF-8, one line) before running it, and
@@ -17,10 +17,7 @@
 // NSIS reads otherwise: /D= and _?= are taken unquoted, up to the end of
 // the line. A line read here reaches the program as a deployment tool or
 // a user's shortcut would pass it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_text.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -31,23 +28,6 @@
 namespace {
 
 constexpr int kProbeFailed = 125;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 // The value NAME of the uninstall entry ENTRY; empty when there is none.
 std::wstring EntryValue(const wchar_t* entry, const wchar_t* name) {

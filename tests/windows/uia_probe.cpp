@@ -35,7 +35,6 @@ namespace {
 
 using reader_walk::Element;
 using reader_walk::Reading;
-using reader_walk::Utf8;
 
 // What the client could not read, by fact, with the first failure's code.
 std::map<std::string, HRESULT> g_unreadable;

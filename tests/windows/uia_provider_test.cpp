@@ -51,7 +51,6 @@ namespace {
 
 using reader_walk::Element;
 using reader_walk::Reading;
-using reader_walk::Utf8;
 
 IRawElementProviderSimple* g_root = nullptr;  // Qt's provider for the window
 std::vector<Element> g_focusEvents;          // UIA_AutomationFocusChangedEventId, as Qt raised them
