@@ -60,7 +60,7 @@ tva_install_deps() {
 tva_build() {
   local preset=$1
   shift
-  cmake --preset "$preset" "$@" >/dev/null
+  cmake --preset "$preset" -DTVA_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build --preset "$preset" --parallel "$(nproc)"
 }
 
@@ -78,7 +78,8 @@ tva_cmake_cache_value() {
 tva_build_core() {
   local name=$1
   shift
-  cmake -S . -B "build/$name" -DCMAKE_BUILD_TYPE=Release -DTVA_BUILD_WINDOW=OFF -DTVA_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake -S . -B "build/$name" -DCMAKE_BUILD_TYPE=Release -DTVA_BUILD_WINDOW=OFF -DTVA_BUILD_BENCH=OFF \
+    -DTVA_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "build/$name" --parallel "$(nproc)"
 }
 
