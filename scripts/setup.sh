@@ -160,3 +160,19 @@ tva_wine_prefix() {
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
 }
+
+# Brings back to build/windows/ what a Windows build or test run in the
+# Debian 13 chroot (scripts/debian13) made there: the program, the empty
+# window, the installer and the virtual desktop's screenshot, those it made.
+tva_windows_outputs_back() {
+  local copy f copied=()
+  copy=$(scripts/debian13 --path)
+  mkdir -p build/windows
+  for f in "$copy"/build/windows/{tva.exe,tva_bare.exe,tva-*-setup.exe,screenshot-windows.png}; do
+    if [ -f "$f" ]; then
+      cp "$f" build/windows/
+      copied+=("${f##*/}")
+    fi
+  done
+  echo "Copied to $(pwd)/build/windows: ${copied[*]}"
+}

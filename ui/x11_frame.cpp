@@ -169,7 +169,7 @@ class FrameKeeper final : public QObject {
     if (watched == window_ && event->type() == QEvent::Resize) {
       // Looked at once the window system's events queued with this one
       // are handled: a maximize comes as a new size and a new state.
-      if (window_->size() != design_ || Maximized() != limitLifted_) {
+      if (window_->size() != design_ || Maximized() != LimitLifted()) {
         retriesLeft_ = kRetries;
         retry_.start(0);
       }
@@ -219,12 +219,15 @@ class FrameKeeper final : public QObject {
   // Checked on Qt 6.4.2 and 6.8.2; e2e_window_manager_openbox fails if Qt
   // changes it.
   void LimitSize(bool maximized) {
-    if (!sizeHints_ || window_ == nullptr || limitLifted_ == maximized) return;
-    const QSize limit = design_ + QSize(0, 1);
-    if (!maximized && window_->size().boundedTo(limit) != window_->size()) return;
-    limitLifted_ = maximized;
-    window_->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : limit);
+    if (!sizeHints_ || window_ == nullptr || LimitLifted() == maximized) return;
+    if (!maximized && window_->size().boundedTo(Limit()) != window_->size()) return;
+    window_->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : Limit());
   }
+
+  // The maximum size while the window is not maximized (design + 0 x 1).
+  QSize Limit() const { return design_ + QSize(0, 1); }
+  // Whether the window has no such limit now (at first, before LimitSize).
+  bool LimitLifted() const { return window_->maximumSize() != Limit(); }
 
   void StateChange(Qt::WindowState state) {
     retriesLeft_ = kRetries;
@@ -250,7 +253,6 @@ class FrameKeeper final : public QObject {
   xcb_atom_t maxVert_ = XCB_ATOM_NONE;
   xcb_atom_t fullScreen_ = XCB_ATOM_NONE;
   bool sizeHints_;
-  bool limitLifted_ = true;
   int retriesLeft_ = kRetries;
   Qt::WindowState shown_ = Qt::WindowNoState;
   QTimer retry_;
