@@ -15,11 +15,11 @@ namespace tva_main {
 // hints instead (mutter, metacity, openbox) the size hints leave one pixel
 // of height to drag; the window itself then takes back any size that is
 // neither the design size nor a maximized one, and a minimize that the
-// window manager still offers. On Windows (win_frame.cpp) the window's hit test answers
-// "border" where it would answer an edge or a corner, and the system menu
-// loses its Size item; maximize and restore are untouched. Does nothing on
-// other platforms, on platforms without a real window system (offscreen),
-// or when the window has no native handle yet.
+// window manager still offers. On Windows (win_frame.cpp) the window's hit
+// test answers "border" where it would answer an edge or a corner, and the
+// system menu loses its Size item; maximize and restore are untouched. Does
+// nothing on other platforms, on platforms without a real window system
+// (offscreen), or when the window has no native handle yet.
 #if TVA_NATIVE_FRAME
 void RequestFixedFrame(QWidget* window);
 #else
